@@ -18,6 +18,11 @@ void StartSongPosition(const Module* song, TickRoutine tickRoutine) {
     songPosition.tickRoutine = tickRoutine;
 }
 
+void SetTempo(int bpm) {
+    songPosition.bpm = bpm;
+    songPosition.samplesPerTick = TickFrames(bpm);
+}
+
 int32_t TickFramesLeft() { return songPosition.samplesLeftInTick; }
 
 void KeepTickFramesLeft(int32_t frames) { songPosition.samplesLeftInTick = frames; }

@@ -1,7 +1,7 @@
 // Where a playing song is: its row, tick, speed, tempo and global volume,
 // and the tick routine of the engine that plays it. The song itself
 // (module.h) stays as the loader left it; both engines walk it through this
-// one record, SetTempo (tempo.cpp) keeps its frames per tick, and the output
+// one record, SetTempo keeps its frames per tick, and the output
 // runs the ticks through PlayNextTick.
 #pragma once
 
@@ -34,6 +34,10 @@ extern SongPosition songPosition;
 // its initial global volume and SetTempo(defaultBpm). Touches no channel:
 // each engine's start clears its own.
 void StartSongPosition(const Module* song, TickRoutine tickRoutine);
+
+// Effect F's tempo (and the song's default at its start): bpm stored as
+// given, samplesPerTick = TickFrames(bpm) (tempo.h), at least 1.
+void SetTempo(int bpm);
 
 // The output's view of the position (MixBlock): the frames of the current
 // tick still to mix, kept across blocks.

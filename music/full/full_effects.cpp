@@ -9,7 +9,6 @@
 
 #include "music/pitch.h"
 #include "music/song_position.h"
-#include "music/tempo.h"
 
 namespace {
 

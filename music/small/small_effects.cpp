@@ -7,7 +7,6 @@
 #include "music/pitch.h"
 #include "music/small/small_internal.h"
 #include "music/song_position.h"
-#include "music/tempo.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "music/small/small_testing.h"
-#include "music/tempo.h"
 #include "tests/music/music_fixture.h"
 
 namespace {

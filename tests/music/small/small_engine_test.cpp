@@ -5,7 +5,6 @@
 
 #include "music/pitch.h"
 #include "music/small/small_testing.h"
-#include "music/tempo.h"
 #include "tests/music/music_fixture.h"
 
 namespace {
