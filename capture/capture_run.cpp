@@ -8,7 +8,6 @@
 #include "app/tour.h"
 #include "app/win_main.h"
 #include "display/display_device.h"
-#include "display/scene.h"
 #include "music/audio_output.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
@@ -127,10 +126,8 @@ void OnFlip(Surface* primary) {
 }
 
 void ResetProgram() {
-    ReleaseDisplay();
-    display = Display{};
+    ResetDisplay();
     HeadlessReset();
-    ResetScene();
     ResetApp();
     ResetMusic();
 }
