@@ -27,7 +27,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(faults)
-set(BACKENDS sdl headless web win32)
+set(BACKENDS sdl headless web win32 template)
 
 # The unit a path of the tree belongs to: app, display, music, platform,
 # platform/<backend>, or its top folder (tools, capture, tests, ...).
