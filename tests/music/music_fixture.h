@@ -12,6 +12,7 @@
 
 #include "music/audio_output.h"
 #include "music/mixer.h"
+#include "music/mixer_testing.h"
 #include "music/module.h"
 #include "music/music.h"
 #include "music/playback.h"

@@ -60,9 +60,9 @@ void OpenOutputAt(const RingCase& c) {
     EXPECT_EQ(output.ringFrames, c.ringFrames);
     EXPECT_EQ(BlockCount(), 100);
     // The mixer is handed the rate and the ramp derived from it.
-    EXPECT_EQ(mixer.rate, c.rate);
-    EXPECT_EQ(mixer.rampFrames, c.rampFrames);
-    EXPECT_FLOAT_EQ(mixer.rampScale, c.rampScale);
+    EXPECT_EQ(MixerRate(), c.rate);
+    EXPECT_EQ(MixerRampFrames(), c.rampFrames);
+    EXPECT_FLOAT_EQ(MixerRampScale(), c.rampScale);
     // The device is asked for exactly 16-bit stereo PCM at the rate.
     WaveFormat f = HeadlessAudioFormat();
     EXPECT_EQ(f.formatTag, WAVE_FORMAT_PCM);
@@ -73,10 +73,10 @@ void OpenOutputAt(const RingCase& c) {
     EXPECT_EQ(f.bitsPerSample, 16);
     // Every voice reset: own index, a step of exactly 1.
     for (int32_t i = 0; i < VOICE_COUNT; ++i) {
-        EXPECT_EQ(mixer.voices[i].index, i);
-        EXPECT_EQ(mixer.voices[i].stepInteger, 1u);
-        EXPECT_EQ(mixer.voices[i].stepFraction, 0u);
-        EXPECT_EQ(mixer.voices[i].sample, nullptr);
+        EXPECT_EQ(MixerVoice(i).index, i);
+        EXPECT_EQ(MixerVoice(i).stepInteger, 1u);
+        EXPECT_EQ(MixerVoice(i).stepFraction, 0u);
+        EXPECT_EQ(MixerVoice(i).sample, nullptr);
     }
 }
 
