@@ -545,18 +545,36 @@ void MixRamp(MixerPath path, float* __restrict out, int64_t frames, const int16_
              uint64_t delta, float& gainLeft, float& gainRight, float stepLeft, float stepRight) {
     float gl = gainLeft;
     float gr = gainRight;
-    alignas(32) float table[2 * RAMP_CHUNK];
-    while (frames > 0) {
-        int64_t n = frames < RAMP_CHUNK ? frames : RAMP_CHUNK;
-        for (int64_t i = 0; i < n; ++i) {
-            table[2 * i] = gl;
-            table[2 * i + 1] = gr;
+    if (path == MixerPath::Scalar) {
+        // One frame at a time, the gains beside the mixing: the loop the
+        // other paths' table must match.
+        uint64_t p = position;
+        for (int64_t i = 0; i < frames; ++i) {
+            float s = ValueAt(data, p);
+            p += delta;
+            out[0] += s * gl;
+            out[1] += s * gr;
             gl += stepLeft;
             gr += stepRight;
+            out += 2;
         }
-        MixFrames(path, out, n, data, position, delta, Gains<true>{table});
-        out += 2 * n;
-        frames -= n;
+        position = p;
+    } else {
+        // The chain of gains alone first, into a table, then the frames
+        // mixed as a settled run is, reading their gains from it.
+        alignas(32) float table[2 * RAMP_CHUNK];
+        while (frames > 0) {
+            int64_t n = frames < RAMP_CHUNK ? frames : RAMP_CHUNK;
+            for (int64_t i = 0; i < n; ++i) {
+                table[2 * i] = gl;
+                table[2 * i + 1] = gr;
+                gl += stepLeft;
+                gr += stepRight;
+            }
+            MixFrames(path, out, n, data, position, delta, Gains<true>{table});
+            out += 2 * n;
+            frames -= n;
+        }
     }
     gainLeft = gl;
     gainRight = gr;

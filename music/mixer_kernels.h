@@ -28,8 +28,9 @@
 // register. The file is built with -ffp-contract=off, so the compiler never
 // fuses a multiplication and an addition into one rounding (which AVX-512's
 // target would otherwise allow). A ramp's gains, a chain of additions that
-// cannot be shortened, are worked out ahead into a table that every path
-// reads.
+// cannot be shortened, are worked out ahead into a table that the SSE2,
+// AVX2 and AVX-512 paths read; the scalar path adds them up frame by frame
+// as it mixes, which gives the same floats.
 #pragma once
 
 #include <cstdint>
