@@ -98,7 +98,7 @@ void OnFlip(Surface* primary) {
     const int sampleFrames = static_cast<int>(FrameSamples(n + 1, fps) - FrameSamples(n, fps));
     run.samples.resize(static_cast<size_t>(sampleFrames) * 2);
     HeadlessAudioPlay(static_cast<uint32_t>(sampleFrames) * 4, reinterpret_cast<uint8_t*>(run.samples.data()));
-    if (output.song != nullptr)
+    if (PlayingSong() != nullptr)
         FeederPass(HeadlessAudioPosition());
 
     if (!run.sink->Frame(n, run.pixels.data(), width, height, run.samples.data(), sampleFrames)) {

@@ -171,7 +171,7 @@ void ResetSongPosition(Module* song) {
 void StartSmallPlayer(Module* song) {
     ResetSongPosition(song);
     song->tickRoutine = PlayTick;
-    mixer.rampShift = RAMP_COARSE;
+    SetRampResolution(RAMP_COARSE);
 }
 
 void ResetPlayback() { playback = Playback{}; }

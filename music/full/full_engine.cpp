@@ -101,7 +101,7 @@ void Output(Module* song, FullChannel* channel, int32_t number) {
 
     VoiceControl& control = channel->sent;
     control = VoiceControl{};
-    control.changes = VOICE_LEVELS;
+    control.changes = VOICE_LEVELS | VOICE_RELEASE;
     double level = FULL_LEVEL * volume / FULL_VOLUME * channel->volumeEnvelope.value / FULL_VOLUME * channel->fadeout /
                    FADEOUT_START * song->globalVolume / FULL_VOLUME;
     // Linear panning, 0 fully left.
@@ -122,7 +122,6 @@ void Output(Module* song, FullChannel* channel, int32_t number) {
     }
     ControlVoice(number, control);
     channel->trigger = false;
-    ReleaseFadedPartner(number);
 }
 
 void Envelopes(Module* song, FullChannel* channel) {
@@ -218,7 +217,7 @@ void StartFullPlayer(Module* song) {
     ResetSongPosition(song);
     ResetFullPlayer();
     song->tickRoutine = FullPlayTick;
-    mixer.rampShift = RAMP_FINE;
+    SetRampResolution(RAMP_FINE);
 }
 
 void FullPlayTick(Module* song) {

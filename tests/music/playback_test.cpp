@@ -146,7 +146,7 @@ TEST_F(EngineTest, NoteWithoutInstrumentOnAFreshChannelIsSilent) {
     XmCellAt(xm.patterns[0], 1, 0, 0) = {49, 0, 0, 0, 0};
     ASSERT_NE(Start(xm), nullptr);
     std::vector<int16_t> pcm = Render(song, 4000);
-    EXPECT_NE(mixer.voices[0].sample, nullptr); // it did start, at level 0
+    EXPECT_NE(MixerVoice(0).sample, nullptr); // it did start, at level 0
     for (int16_t v : pcm)
         ASSERT_EQ(v, 0);
 }
@@ -384,7 +384,7 @@ TEST_F(EngineTest, SongStartClearsChannelsAndSetsTheTickRoutineAndRamps) {
     EXPECT_EQ(song->tickRoutine, nullptr) << "the loader leaves the player to the start";
     StartSmallPlayer(song);
     EXPECT_EQ(song->tickRoutine, &PlayTick);
-    EXPECT_EQ(mixer.rampShift, RAMP_COARSE);
+    EXPECT_EQ(RampResolution(), RAMP_COARSE);
     playback.channels[2].volume = 50;
     song->row = 3;
     ResetSongPosition(song);

@@ -686,7 +686,7 @@ TEST_F(FullPlayerTest, VoiceLevelsAre256TimesFinerSoQuietNotesStillSound) {
         Play({Note(0xC, static_cast<uint8_t>(volume))}, 1);
         song->tickRoutine(song);
         const Voice* voice = ChannelVoice(0);
-        EXPECT_EQ(mixer.rampShift, RAMP_FINE);
+        EXPECT_EQ(RampResolution(), RAMP_FINE);
         EXPECT_EQ(voice->leftVolume, left) << volume;
         EXPECT_EQ(voice->rightVolume, right) << volume;
         FreeModule(song);
