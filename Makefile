@@ -51,15 +51,17 @@ WINDOWS_TEST_PACKAGES := wine wine64 pulseaudio pulseaudio-utils xvfb xdotool im
 WINDOWS_HOST_TARGETS := quillon_resources quillon_song_check quillon_icon snapshot xmrender wavmatch maker_snapshot
 
 # The mutation run is not part of `make test`: it puts small faults into
-# the program and its tools (music/, music/full/, display/, app/, capture/,
-# tools/content/, tools/song/ and platform/'s shared code and headless
-# backend) one at a time, into two copies of the tree under build-mutants/
-# (the tree itself is never touched), rebuilds that folder's fast tests and
-# lists every fault that no test noticed. Each folder has a seeded sample of
-# 50; the whole set of 400 takes about an hour and a half on two cores (the
-# first build of both copies included; a capture mutant takes about a
-# minute, the others 5 to 30 s); no new mutant starts once two hours have
-# passed after the copies were built.
+# the program and its tools (music/, music/small/, music/full/, display/,
+# app/, capture/, tools/content/, tools/song/ and platform/'s shared code and
+# headless backend) one at a time, into two copies of the tree under
+# build-mutants/ (the tree itself is never touched), rebuilds that folder's
+# fast tests and lists every fault that no test noticed. Each folder has a
+# seeded sample of 50; the whole set of 450 takes about an hour and three
+# quarters on two cores (the first build of both copies included; a capture
+# mutant takes about a minute, the others 5 to 30 s); no new mutant starts
+# once two hours have passed after the copies were built. It refuses to
+# start while tests/mutation/equivalent.txt has stale entries (lines no file
+# of the tree has any more), naming them; `mutants.py --check-list` lists them.
 # MUTANTS_FOLDERS runs some folders alone, e.g.
 # `make mutants MUTANTS_FOLDERS=capture`; MUTANTS_ARGS chooses the rest (see
 # tests/mutation/mutants.py --help), e.g.

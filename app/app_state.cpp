@@ -1,9 +1,9 @@
 #include "app/app_state.h"
 
+#include "app/app_internal.h"
 #include "display/error_exit.h"
 
 App app;
-Window* mainWindow = nullptr;
 
 void StopLoop() {
     app.running = false;
@@ -13,6 +13,5 @@ void StopLoop() {
 
 void ResetApp() {
     app = App{};
-    mainWindow = nullptr;
     SetStopLoopHook(StopLoop);
 }

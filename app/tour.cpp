@@ -2,4 +2,4 @@
 
 #include "display/scene.h"
 
-bool SceneAtRest() { return !scene.revealing && !scene.pageSliding && !scene.quitRequested; }
+bool SceneAtRest() { return !SceneMoving() && !SceneQuitRequested(); }

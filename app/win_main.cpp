@@ -1,16 +1,15 @@
 #include "app/win_main.h"
 
-#include "app/app_state.h"
+#include "app/app_internal.h"
 #include "app/window_proc.h"
 #include "display/display_device.h"
 #include "display/error_exit.h"
 #include "display/frame.h"
-#include "display/scene.h"
 #include "display/stars.h"
 #include "music/music.h"
 #include "platform/crt_rand.h"
 
-bool CreateMainWindow() {
+Window* CreateMainWindow() {
     WindowClass windowClass{};
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
     windowClass.windowProc = WindowProc;
@@ -19,20 +18,29 @@ bool CreateMainWindow() {
     windowClass.menuName = "Quillon";
     windowClass.className = "Quillon";
     if (!OsRegisterClass(windowClass)) {
-        return ErrorExit("Could not register window class!");
+        ErrorExit("Could not register window class!");
+        return nullptr;
     }
 
     // Covers the desktop at its size before the display mode changes.
-    mainWindow = OsCreateWindow(WS_EX_TOPMOST, "Quillon", "Quillon", WS_POPUP | WS_VISIBLE, 0, 0, OsScreenWidth(),
-                                OsScreenHeight(), app.instance);
-    if (mainWindow == nullptr) {
-        return ErrorExit("Could not create main window!");
+    Window* window = OsCreateWindow(WS_EX_TOPMOST, "Quillon", "Quillon", WS_POPUP | WS_VISIBLE, 0, 0, OsScreenWidth(),
+                                    OsScreenHeight(), app.instance);
+    if (window == nullptr) {
+        ErrorExit("Could not create main window!");
+        return nullptr;
     }
 
-    OsShowWindow(mainWindow, app.showCommand);
-    OsUpdateWindow(mainWindow);
-    OsSetFocus(mainWindow);
-    return true;
+    OsShowWindow(window, app.showCommand);
+    OsUpdateWindow(window);
+    OsSetFocus(window);
+    return window;
+}
+
+bool OpenWindowAndDisplay(Instance* instance, int showCommand) {
+    app.instance = instance;
+    app.showCommand = showCommand;
+    Window* window = CreateMainWindow();
+    return window != nullptr && InitDisplay(window);
 }
 
 bool MessageStep(int* exitCode) {
@@ -52,23 +60,14 @@ bool MessageStep(int* exitCode) {
 bool StartUp(Instance* instance, int showCommand) {
     // From here on every fatal error stops this loop first.
     SetStopLoopHook(StopLoop);
-    app.instance = instance;
-    app.showCommand = showCommand;
-
-    if (!CreateMainWindow()) {
-        return false;
-    }
-    if (!InitDisplay(mainWindow)) {
+    if (!OpenWindowAndDisplay(instance, showCommand)) {
         return false;
     }
 
     // The generator serves only the border stars: four draws per star,
     // alternating a top and a bottom star.
     CrtSrand(OsTimeGetTime());
-    for (int i = 0; i < STAR_COUNT; ++i) {
-        RenewStar(scene.topStars[i], true);
-        RenewStar(scene.bottomStars[i], false);
-    }
+    PlaceStars();
     return true;
 }
 

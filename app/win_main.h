@@ -27,8 +27,15 @@ int MainLoop();
 bool PreRoll(int* exitCode);
 
 // Registers the class "Quillon" and creates, shows, paints and focuses the
-// one top-most pop-up window covering the screen. False after ErrorExit.
-bool CreateMainWindow();
+// one top-most pop-up window covering the screen, for the stored instance
+// and with the stored show command. Returns it, for InitDisplay, which
+// keeps it; null after ErrorExit.
+Window* CreateMainWindow();
+
+// Stores the instance and show command, creates the window and brings the
+// display up for it: StartUp without the stop-loop hook and the stars.
+// False after ErrorExit.
+bool OpenWindowAndDisplay(Instance* instance, int showCommand);
 
 // One pass of the message step: at most one waiting message is retrieved,
 // translated and dispatched. Returns true when it retrieved WM_QUIT, with

@@ -1,7 +1,7 @@
 #include "app/window_proc.h"
 
-#include "app/app_state.h"
-#include "display/display_device.h"
+#include "app/app_internal.h"
+#include "display/display_state.h"
 #include "display/scene.h"
 #include "music/music.h"
 
@@ -21,27 +21,18 @@ intptr_t WindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t
             app.active = false;
         } else {
             // Both buffers of the flip chain need the whole background again.
-            scene.backgroundFrames = 0;
+            RepaintBackground();
             app.active = true;
         }
         break;
     case WM_KEYDOWN:
         // Auto-repeat arrives as further key-downs, each toggling again.
         if (wParam == VK_SPACE) {
-            scene.showFps = !scene.showFps;
+            ToggleFpsCounter();
         }
         break;
-    case WM_LBUTTONDOWN:
-        if (!scene.revealing && !scene.pageSliding) {
-            scene.quitRequested = true;
-        }
-        break;
-    case WM_RBUTTONDOWN:
-        if (!scene.revealing && !scene.pageSliding && !scene.quitRequested) {
-            scene.targetPage = scene.targetPage < 4 ? static_cast<uint8_t>(scene.targetPage + 1) : 1;
-            scene.pageSliding = true;
-        }
-        break;
+    case WM_LBUTTONDOWN: RequestQuit(); break;
+    case WM_RBUTTONDOWN: RequestNextPage(); break;
     default: break;
     }
     return OsDefWindowProc(window, message, wParam, lParam);

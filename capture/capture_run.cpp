@@ -8,7 +8,6 @@
 #include "app/tour.h"
 #include "app/win_main.h"
 #include "display/display_device.h"
-#include "display/scene.h"
 #include "music/audio_output.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
@@ -99,7 +98,7 @@ void OnFlip(Surface* primary) {
     const int sampleFrames = static_cast<int>(FrameSamples(n + 1, fps) - FrameSamples(n, fps));
     run.samples.resize(static_cast<size_t>(sampleFrames) * 2);
     HeadlessAudioPlay(static_cast<uint32_t>(sampleFrames) * 4, reinterpret_cast<uint8_t*>(run.samples.data()));
-    if (output.song != nullptr)
+    if (PlayingSong() != nullptr)
         FeederPass(HeadlessAudioPosition());
 
     if (!run.sink->Frame(n, run.pixels.data(), width, height, run.samples.data(), sampleFrames)) {
@@ -127,10 +126,8 @@ void OnFlip(Surface* primary) {
 }
 
 void ResetProgram() {
-    ReleaseDisplay();
-    display = Display{};
+    ResetDisplay();
     HeadlessReset();
-    ResetScene();
     ResetApp();
     ResetMusic();
 }

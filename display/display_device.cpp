@@ -1,11 +1,12 @@
 #include "display/display_device.h"
 
+#include "display/display_internal.h"
+#include "display/display_state.h"
 #include "display/error_exit.h"
 #include "display/layout.h"
 #include "display/pages.h"
 #include "display/scene.h"
-
-Display display;
+#include "display/scene_replay.h"
 
 namespace {
 
@@ -70,46 +71,6 @@ bool CreatePrimary() {
     }
     display.primary = surface;
     return true;
-}
-
-// Paints again the VIEWPAGE rows that an interrupted wipe had already
-// turned to the middle colour: the even rows from the top and the odd rows
-// from the bottom, as far as slideLine had come.
-bool ReapplyWipe() {
-    for (int i = 0; i < scene.slideLine; i += 2) {
-        const Rect top{0, i, PAGE_WIDTH, i + 1};
-        if (SurfaceColorFill(display.viewpage, &top, MIDDLE_COLOUR) != RESULT_OK) {
-            return ErrorExit("LINEONE->BACKBUF copy error!");
-        }
-        const Rect bottom{0, PAGE_HEIGHT - 1 - i, PAGE_WIDTH, PAGE_HEIGHT - i};
-        if (SurfaceColorFill(display.viewpage, &bottom, MIDDLE_COLOUR) != RESULT_OK) {
-            return ErrorExit("LINETWO->BACKBUF copy error!");
-        }
-    }
-    return true;
-}
-
-// Clears again the ANI rows that the closing effect had already eaten away.
-bool ReapplyClosing() {
-    if (scene.aniBandTop <= 0) {
-        return true;
-    }
-    const Rect top{0, 0, ANI_STRIP_WIDTH, scene.aniBandTop};
-    if (SurfaceColorFill(display.ani, &top, 0) != RESULT_OK) {
-        return ErrorExit("ANI clear error!");
-    }
-    const Rect bottom{0, scene.aniBandBottom + 1, ANI_STRIP_WIDTH, ANI_FRAME_HEIGHT};
-    if (SurfaceColorFill(display.ani, &bottom, 0) != RESULT_OK) {
-        return ErrorExit("ANI clear error!");
-    }
-    return true;
-}
-
-void ReleaseSurface(Surface*& surface) {
-    if (surface != nullptr) {
-        SurfaceRelease(surface);
-        surface = nullptr;
-    }
 }
 
 } // namespace
@@ -234,37 +195,12 @@ bool InitDisplay(Window* window) {
         return ErrorExit("Could not create pages!");
     }
 
-    // On the first run slideLine is 384 here, so this copy also starts the
-    // reveal of the page; in a rebuild during a wipe it leaves the wipe be.
-    if (!CopyPage(scene.targetPage)) {
-        return ErrorExit("Could not copy viewpage!");
-    }
-    // A rebuild continues the picture where it stood.
-    if (!ReapplyWipe() || !ReapplyClosing()) {
+    if (!ReplayScene()) {
         return false;
     }
 
     OsShowCursor(false);
     return true;
-}
-
-void ReleaseDisplay() {
-    if (display.dd == nullptr) {
-        return;
-    }
-    // The back buffer belongs to the primary's flip chain and goes with it;
-    // its reference is dropped so nothing can reach the released surface.
-    ReleaseSurface(display.primary);
-    display.backbuf = nullptr;
-    ReleaseSurface(display.font);
-    ReleaseSurface(display.background);
-    ReleaseSurface(display.page);
-    ReleaseSurface(display.viewpage);
-    ReleaseSurface(display.ani);
-    ReleaseSurface(display.fps);
-    // Gives the desktop its display mode back.
-    DdRelease(display.dd);
-    display.dd = nullptr;
 }
 
 bool RestoreDisplay() {
@@ -275,4 +211,9 @@ bool RestoreDisplay() {
     return InitDisplay(display.window);
 }
 
-void ResetDisplay() { display = Display{}; }
+void ResetDisplay() {
+    ReleaseDisplay();
+    display = Display{};
+    ResetScene();
+    SetStopLoopHook(nullptr);
+}

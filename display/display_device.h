@@ -1,37 +1,16 @@
-// The DirectDraw device and the eight surfaces of the scene.
+// The DirectDraw device and the eight surfaces of the scene: set-up, the
+// answer to a lost display, and the display's one reset.
 #pragma once
 
-#include <cstdint>
-
+#include "display/display_state.h"
 #include "platform/platform.h"
 
-struct Display {
-    // The window the display serves; set by InitDisplay and kept by
-    // ReleaseDisplay, as a rebuild and the error exit still need it.
-    Window* window = nullptr;
-    DirectDraw* dd = nullptr;
-    Surface* primary = nullptr;
-    Surface* backbuf = nullptr;    // belongs to primary's flip chain
-    Surface* viewpage = nullptr;   // 640x384, the page in view
-    Surface* ani = nullptr;        // 5120x64, black transparent
-    Surface* background = nullptr; // 640x480
-    Surface* fps = nullptr;        // 170x8, black transparent
-    Surface* font = nullptr;       // 784x12
-    Surface* page = nullptr;       // 640x1536, the four pages
-    // The release text the pages are rendered from (the TEXT resource,
-    // RELEASE_TEXT_SIZE bytes), found at set-up; not owned.
-    const uint8_t* text = nullptr;
-};
-
-extern Display display;
-
-// Takes the screen for `window`, creates and fills every surface, puts page
-// targetPage into view and re-applies a wipe or closing in progress. On
-// failure it has gone through ErrorExit (display released, window
-// destroyed): false.
+// Takes the screen for `window`, which the display keeps from then on as
+// the program's one window (DisplayWindow), creates and fills every
+// surface, and puts the scene back on it (ReplayScene: page targetPage into
+// view, a wipe or closing in progress re-applied). On failure it has gone
+// through ErrorExit (display released, window destroyed): false.
 bool InitDisplay(Window* window);
-// Releases every surface, then the device. Does nothing when nothing is held.
-void ReleaseDisplay();
 // Answer to a lost primary: restore it, or release and rebuild everything
 // for the same window.
 bool RestoreDisplay();
@@ -40,7 +19,8 @@ bool ClearSurface(Surface* surface);
 // Copies the bitmap resource `name` into the surface at the surface's size.
 // Reports nothing; leaks nothing on any path.
 bool LoadBitmapToSurface(Surface* surface, const char* name);
-// Forgets every reference, the window's too, without releasing anything,
-// for tests that have just reset the platform backend (which freed the
-// objects).
+// The display as at process start: releases whatever it holds, forgets every
+// reference (the window's too), puts the scene back to its start and
+// removes the error exit's stop-loop hook. Run while the platform backend
+// still holds the objects (before its own reset).
 void ResetDisplay();

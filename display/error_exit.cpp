@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "display/display_device.h"
+#include "display/display_state.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ bool ErrorExit(const char* message) {
     // never written past the buffer.
     char text[128];
     std::snprintf(text, sizeof text, "%s Terminate application!", message);
-    OsMessageBox(display.window, text, "ERROR");
+    OsMessageBox(DisplayWindow(), text, "ERROR");
 
     // Sends WM_DESTROY: the music stops, the (already released) display is
     // released again, which does nothing, and the quit message is posted.
     // Before the window exists, or once it is gone, this does nothing.
-    OsDestroyWindow(display.window);
+    OsDestroyWindow(DisplayWindow());
     return false;
 }

@@ -4,9 +4,9 @@
 #include "display/frame.h"
 
 #include "display/display_device.h"
-#include "display/pages.h"
-#include "display/scene.h"
+#include "display/display_internal.h"
 #include "display/error_exit.h"
+#include "display/pages.h"
 #include "display/layout.h"
 #include "display/stars.h"
 #include "platform/platform.h"
@@ -37,7 +37,7 @@ constexpr std::array<uint16_t, REVEAL_STEPS> MakeRevealOffsets() {
 
 } // namespace
 
-const std::array<uint16_t, REVEAL_STEPS> revealOffsets = MakeRevealOffsets();
+const std::array<uint16_t, REVEAL_STEPS> REVEAL_OFFSETS = MakeRevealOffsets();
 
 namespace {
 
@@ -98,7 +98,7 @@ bool DrawPage() {
         const RevealLine& line = scene.revealLines[i];
         if (line.delay != 0)
             break;
-        const int d = revealOffsets[line.step];
+        const int d = REVEAL_OFFSETS[line.step];
         const Rect rect{0, GLYPH_HEIGHT * i, PAGE_WIDTH - d, GLYPH_HEIGHT * i + GLYPH_HEIGHT};
         if (!Copy(display.backbuf, d, PAGE_AREA_Y + GLYPH_HEIGHT * i, display.viewpage, rect))
             return ErrorExit("PAGE->BACKBUF copy error!");
@@ -187,11 +187,11 @@ bool ComposeFrame() {
             return false;
         if (!DrawPage())
             return false;
-        if (TickDue(scene.transitionTime, transitionInterval) && !TransitionTick())
+        if (TickDue(scene.transitionTime, TRANSITION_INTERVAL) && !TransitionTick())
             return false;
         if (!DrawAnimation())
             return false;
-        if (TickDue(scene.aniTime, aniInterval) && !AnimationTick())
+        if (TickDue(scene.aniTime, ANI_INTERVAL) && !AnimationTick())
             return false;
         if (!DrawFpsCounter())
             return false;

@@ -5,11 +5,10 @@
 
 #include <cstddef>
 
-#include "display/display_device.h"
-#include "display/scene.h"
+#include "display/display_internal.h"
 #include "platform/platform.h"
 
-const uint8_t barColours[BAR_COUNT][3] = {
+const uint8_t BAR_COLOURS[BAR_COUNT][3] = {
     {1, 0, 4},    {2, 1, 9},    {4, 2, 14},   {5, 3, 19},   {6, 4, 24},   {8, 5, 29},   {9, 6, 33},   {10, 7, 38},
     {12, 8, 43},  {13, 9, 48},  {14, 10, 53}, {16, 11, 58}, {22, 12, 60}, {28, 13, 63}, {34, 14, 66}, {40, 15, 69},
     {46, 16, 72}, {52, 17, 75}, {58, 18, 78}, {64, 19, 81}, {70, 20, 84}, {76, 21, 87}, {82, 22, 90},
@@ -35,7 +34,7 @@ constexpr std::array<std::array<uint8_t, 3>, PAGE_HEIGHT> MakeTextGradient() {
 
 } // namespace
 
-const std::array<std::array<uint8_t, 3>, PAGE_HEIGHT> textGradient = MakeTextGradient();
+const std::array<std::array<uint8_t, 3>, PAGE_HEIGHT> TEXT_GRADIENT = MakeTextGradient();
 
 namespace {
 
@@ -47,11 +46,11 @@ constexpr std::array<uint32_t, PAGE_HEIGHT> MakeGradientPixels() {
         pixels[r] = RgbPixel(gradient[r]);
     return pixels;
 }
-constexpr std::array<uint32_t, PAGE_HEIGHT> gradientPixels = MakeGradientPixels();
+constexpr std::array<uint32_t, PAGE_HEIGHT> GRADIENT_PIXELS = MakeGradientPixels();
 
-static_assert(gradientPixels[0] == 0xF75900);
-static_assert(gradientPixels[191] == 0xFAA100);
-static_assert(gradientPixels[383] == 0xFEEA00);
+static_assert(GRADIENT_PIXELS[0] == 0xF75900);
+static_assert(GRADIENT_PIXELS[191] == 0xFAA100);
+static_assert(GRADIENT_PIXELS[383] == 0xFEEA00);
 
 bool FillRow(Surface* surface, int row, uint32_t colour) {
     const Rect rect{0, row, PAGE_WIDTH, row + 1};
@@ -62,7 +61,7 @@ bool FillRow(Surface* surface, int row, uint32_t colour) {
 
 bool DrawBackground() {
     for (int k = 0; k < BAR_COUNT; ++k) {
-        const uint32_t colour = RgbPixel(barColours[k]);
+        const uint32_t colour = RgbPixel(BAR_COLOURS[k]);
         if (!FillRow(display.background, BAR_TOP_ROW + k, colour))
             return false;
         if (!FillRow(display.background, SCREEN_HEIGHT - 1 - BAR_TOP_ROW - k, colour))
@@ -115,7 +114,7 @@ bool RenderPages() {
     auto* base = static_cast<uint8_t*>(desc.surface);
     for (int row = 0; row < PAGE_COUNT * PAGE_HEIGHT; ++row) {
         auto* pixel = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(row) * desc.pitch);
-        const uint32_t tint = gradientPixels[row % PAGE_HEIGHT];
+        const uint32_t tint = GRADIENT_PIXELS[row % PAGE_HEIGHT];
         // A select rather than a branch, so the row loop vectorises. The
         // top byte of a 32-bit DirectDraw pixel is undefined (X8R8G8B8):
         // some drivers copy and fill with 0xFF there, so only the colour

@@ -15,10 +15,10 @@ constexpr int RELEASE_TEXT_SIZE = PAGE_COUNT * PAGE_LINES * TEXT_COLUMNS; // 102
 constexpr const char RELEASE_TEXT_RESOURCE[] = "TEXT";
 
 // R, G, B of bar k, k = 0 outermost .. 22 innermost.
-extern const uint8_t barColours[BAR_COUNT][3];
+extern const uint8_t BAR_COLOURS[BAR_COUNT][3];
 // R, G, B for every row of a page: orange 0xF75900 at row 0, 0xFAA100 at
 // row 191, yellow 0xFEEA00 at row 383, in two linear pieces.
-extern const std::array<std::array<uint8_t, 3>, PAGE_HEIGHT> textGradient;
+extern const std::array<std::array<uint8_t, 3>, PAGE_HEIGHT> TEXT_GRADIENT;
 
 constexpr uint32_t RgbPixel(const uint8_t rgb[3]) {
     return static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];

@@ -2,7 +2,7 @@
 // after the animation; the stars are first placed at start-up.
 #include "display/stars.h"
 
-#include "display/display_device.h"
+#include "display/display_internal.h"
 #include "display/error_exit.h"
 #include "display/layout.h"
 #include "platform/crt_rand.h"
@@ -58,6 +58,13 @@ void RenewStar(Star& star, bool top) {
     star.y = top ? r2 % STRIP_HEIGHT : r2 % STRIP_HEIGHT + BOTTOM_STRIP_Y;
     star.speed = r3 % 5 + 1;
     star.colour = (r4 % 245 + 10) * 0x010101;
+}
+
+void PlaceStars() {
+    for (int i = 0; i < STAR_COUNT; ++i) {
+        RenewStar(scene.topStars[i], true);
+        RenewStar(scene.bottomStars[i], false);
+    }
 }
 
 bool UpdateStars() {

@@ -3,18 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "music/audio_output_state.h"
+#include "music/output_testing.h"
 #include "music/mixer.h"
 #include "music/module.h"
 #include "music/player.h"
 #include "music/song_position.h"
 #include "music/stream.h"
 
+namespace {
+
 // The handshake flags have one writer each and no locks. A release store
 // publishes everything its writer did before it (the feeder's last
 // FillBlock, the main thread's set-up) to the acquire load on the other side.
 AudioOutput output;
-
-namespace {
 
 // The block time and the ring length the block arithmetic is built from.
 constexpr int32_t BLOCK_MILLISECONDS = 20;
@@ -27,6 +29,16 @@ constexpr uint32_t FEEDER_POLL_MILLISECONDS = 5;
 constexpr uint32_t STOP_POLL_MILLISECONDS = 50;
 
 } // namespace
+
+AudioOutput& OutputRecord() { return output; }
+
+Module* PlayingSong() { return output.song; }
+
+int32_t OutputRate() { return output.rate; }
+
+int32_t OutputBlockFrames() { return output.blockFrames; }
+
+int32_t OutputRingFrames() { return output.ringFrames; }
 
 int32_t BlockFramesFor(int32_t rate) { return (rate * BLOCK_MILLISECONDS / 1000 + 3) & ~3; }
 

@@ -3,40 +3,19 @@
 // ahead of the play position.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/platform.h"
 
 struct Module;
 
-// The output's state: the device, the ring it loops over, the feeder thread
-// and the handshake with it. One instance, `output`.
-struct AudioOutput {
-    int32_t rate;        // frames per second of the open device (44100)
-    int32_t blockFrames; // 20 ms rounded up to a multiple of 4 frames
-    int32_t ringFrames;  // 100 blocks
-    int32_t fillIndex;   // next block to fill
-    Module* song;        // the song being played, or null
-
-    WaveOutHandle device;
-    WaveHeader header;
-    int16_t* ring; // ringBytes long; lives until the device is reset
-    uint32_t ringBytes;
-    bool ringWritten;    // the device has been given the ring and may loop over it
-    void* mixAllocation; // what was allocated for the mix buffer
-    float* mixBuffer;    // its 16-byte-aligned start: ringFrames stereo floats
-    Thread* feeder;
-
-    // The handshake between the main thread and the feeder: each flag has
-    // one writer (stopRequested: main; feederBusy, feederExited: feeder) and
-    // is read by the other side with acquire ordering.
-    std::atomic<uint8_t> stopRequested;
-    std::atomic<uint8_t> feederBusy;
-    std::atomic<uint8_t> feederExited{1};
-};
-
-extern AudioOutput output;
+// The song being played (PlaySong to StopSong), or null.
+Module* PlayingSong();
+// The open output's frames per second, and its block and ring lengths in
+// frames (0 before OpenOutput).
+int32_t OutputRate();
+int32_t OutputBlockFrames();
+int32_t OutputRingFrames();
 
 // Fails, touching nothing, unless the five stream operations are installed.
 // Gives the mixer the rate and a silent set of voices.

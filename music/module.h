@@ -97,7 +97,7 @@ constexpr uint8_t SPEED_TEMPO_SPLIT = 0x20;
 struct Cell {
     uint8_t note;       // 0 none, 1..96, 255 key off; others as read
     uint8_t instrument; // 0 none, 1..128
-    uint8_t volume;     // volume column, as read (ignored by the engine)
+    uint8_t volume;     // volume column, as read (the full player's; the small one ignores it)
     uint8_t effectType; // 0..35
     uint8_t effectParameter;
 };
@@ -130,8 +130,8 @@ struct Instrument {
     int32_t sampleCount; // 0..16
     Sample* samples[16]; // slots from sampleCount on point to emptySample
     uint8_t keymap[96];  // sample slot for notes 1..96, as read
-    // Loaded as read and used by nothing in the player (no envelopes, no
-    // auto-vibrato are applied).
+    // Loaded as read: the full player applies the envelopes, fadeout and
+    // auto-vibrato; the small player none of them (its key-off silences).
     EnvelopePoint volumeEnvelope[12];
     EnvelopePoint panningEnvelope[12];
     uint8_t volumePointCount;

@@ -8,18 +8,23 @@
 
 #include "music/module.h"
 #include "music/stream.h"
+#include "music/xm_format.h"
 
 Sample emptySample;
 
 namespace {
 
-constexpr char SIGNATURE[] = "Extended Module: ";
-constexpr int32_t SIGNATURE_LENGTH = 17;
-constexpr int32_t HEADER_SIZE_OFFSET = 60;
 constexpr int32_t MISSING_PATTERN_ROWS = 64;
-constexpr int32_t SAMPLE_HEADER_READ = 17; // fields up to the relative note
-constexpr int32_t SAMPLE_HEADER_SKIP = 23; // reserved byte and name
-constexpr int32_t INSTRUMENT_NAME_SKIP = 23;
+// A sample header is read through the relative note; its reserved byte and
+// name are skipped.
+constexpr int32_t SAMPLE_HEADER_READ = XM_SAMPLE_RESERVED_AT;
+constexpr int32_t SAMPLE_HEADER_SKIP = XM_SAMPLE_HEADER_SIZE - SAMPLE_HEADER_READ;
+// The name and the type, between the header size and the sample count.
+constexpr int32_t INSTRUMENT_NAME_SKIP = XM_INSTRUMENT_SAMPLES_AT - XM_INSTRUMENT_NAME_AT;
+// The fields after the sample count, read at once.
+constexpr int32_t INSTRUMENT_FIELDS_READ = XM_INSTRUMENT_FIELDS_END - XM_INSTRUMENT_SAMPLE_HEADER_SIZE_AT;
+// The song header from its header size field through the order table.
+constexpr int32_t SONG_HEADER_READ = XM_ORDERS_AT + XM_ORDERS_SIZE - XM_HEADER_SIZE_AT;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
@@ -66,16 +71,16 @@ void UnpackCells(StreamFile* file, Cell* cells, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         Cell& cell = cells[i];
         uint8_t b = ReadU8(file);
-        uint8_t fields[5] = {};
-        if (b & 0x80) {
-            for (int f = 0; f < 5; ++f)
+        uint8_t fields[XM_CELL_FIELDS] = {};
+        if (b & XM_CELL_PACKED) {
+            for (int f = 0; f < XM_CELL_FIELDS; ++f)
                 if (b & (1 << f))
                     fields[f] = ReadU8(file);
         } else {
-            uint8_t rest[4] = {};
-            StreamRead(rest, 4, file);
+            uint8_t rest[XM_CELL_FIELDS - 1] = {};
+            StreamRead(rest, XM_CELL_FIELDS - 1, file);
             fields[0] = b;
-            std::memcpy(fields + 1, rest, 4);
+            std::memcpy(fields + 1, rest, XM_CELL_FIELDS - 1);
         }
         cell.note = fields[0] == NOTE_FILE_KEY_OFF ? NOTE_KEY_OFF : fields[0];
         cell.instrument = fields[1] > MAX_INSTRUMENTS ? 0 : fields[1];
@@ -110,19 +115,19 @@ Sample* ReadSampleHeader(StreamFile* file) {
         return nullptr;
     uint8_t header[SAMPLE_HEADER_READ] = {};
     StreamRead(header, SAMPLE_HEADER_READ, file);
-    sample->length = Le32(header + 0);
-    sample->loopStart = Le32(header + 4);
-    sample->loopLength = Le32(header + 8);
-    sample->volume = header[12];
-    sample->finetune = static_cast<int8_t>(header[13]);
-    uint8_t type = header[14];
+    sample->length = Le32(header + XM_SAMPLE_LENGTH_AT);
+    sample->loopStart = Le32(header + XM_SAMPLE_LOOP_START_AT);
+    sample->loopLength = Le32(header + XM_SAMPLE_LOOP_LENGTH_AT);
+    sample->volume = header[XM_SAMPLE_VOLUME_AT];
+    sample->finetune = static_cast<int8_t>(header[XM_SAMPLE_FINETUNE_AT]);
+    uint8_t type = header[XM_SAMPLE_TYPE_AT];
     sample->loopType = LOOP_NONE;
     sample->bits = 8;
-    if (type & 1)
+    if (type & XM_SAMPLE_LOOP_FORWARD)
         sample->loopType = LOOP_FORWARD;
-    if (type & 2)
+    if (type & XM_SAMPLE_LOOP_PINGPONG)
         sample->loopType = LOOP_PINGPONG;
-    if (type & 16)
+    if (type & XM_SAMPLE_16_BIT)
         sample->bits = 16;
     if (sample->loopType == LOOP_NONE) {
         sample->loopStart = 0;
@@ -139,8 +144,8 @@ Sample* ReadSampleHeader(StreamFile* file) {
         sample->loopLength = sample->length;
         sample->loopType = LOOP_NONE;
     }
-    sample->panning = header[15];
-    sample->relativeNote = static_cast<int8_t>(header[16]);
+    sample->panning = header[XM_SAMPLE_PANNING_AT];
+    sample->relativeNote = static_cast<int8_t>(header[XM_SAMPLE_RELATIVE_NOTE_AT]);
     StreamSeek(file, SAMPLE_HEADER_SKIP, STREAM_SEEK_CUR);
     return sample;
 }
@@ -216,34 +221,35 @@ bool ReadInstrument(StreamFile* file, Instrument* instrument) {
     for (int32_t i = 0; i < count; ++i)
         instrument->samples[i] = nullptr; // owned slots, filled below
 
-    uint8_t rest[4 + 96 + 48 + 48 + 16] = {};
+    uint8_t rest[INSTRUMENT_FIELDS_READ] = {};
     StreamRead(rest, sizeof rest, file);
-    const uint8_t* p = rest + 4; // the sample header size is not used
-    std::memcpy(instrument->keymap, p, 96);
-    p += 96;
+    auto field = [&rest](int32_t at) { return rest + (at - XM_INSTRUMENT_SAMPLE_HEADER_SIZE_AT); };
+    std::memcpy(instrument->keymap, field(XM_INSTRUMENT_KEYMAP_AT), XM_INSTRUMENT_KEYMAP_SIZE);
+    const uint8_t* p = field(XM_INSTRUMENT_VOLUME_ENVELOPE_AT);
     for (EnvelopePoint& point : instrument->volumeEnvelope) {
         point = {Le16(p), Le16(p + 2)};
-        p += 4;
+        p += XM_ENVELOPE_POINT_SIZE;
     }
+    p = field(XM_INSTRUMENT_PANNING_ENVELOPE_AT);
     for (EnvelopePoint& point : instrument->panningEnvelope) {
         point = {Le16(p), Le16(p + 2)};
-        p += 4;
+        p += XM_ENVELOPE_POINT_SIZE;
     }
-    instrument->volumePointCount = p[0];
-    instrument->panningPointCount = p[1];
-    instrument->volumeSustainPoint = p[2];
-    instrument->volumeLoopStart = p[3];
-    instrument->volumeLoopEnd = p[4];
-    instrument->panningSustainPoint = p[5];
-    instrument->panningLoopStart = p[6];
-    instrument->panningLoopEnd = p[7];
-    instrument->volumeType = p[8];
-    instrument->panningType = p[9];
-    instrument->vibratoType = p[10];
-    instrument->vibratoSweep = p[11];
-    instrument->vibratoDepth = p[12];
-    instrument->vibratoRate = p[13];
-    instrument->fadeout = static_cast<uint16_t>(Le16(p + 14) << 1);
+    instrument->volumePointCount = *field(XM_INSTRUMENT_VOLUME_POINTS_AT);
+    instrument->panningPointCount = *field(XM_INSTRUMENT_PANNING_POINTS_AT);
+    instrument->volumeSustainPoint = *field(XM_INSTRUMENT_VOLUME_SUSTAIN_AT);
+    instrument->volumeLoopStart = *field(XM_INSTRUMENT_VOLUME_LOOP_START_AT);
+    instrument->volumeLoopEnd = *field(XM_INSTRUMENT_VOLUME_LOOP_END_AT);
+    instrument->panningSustainPoint = *field(XM_INSTRUMENT_PANNING_SUSTAIN_AT);
+    instrument->panningLoopStart = *field(XM_INSTRUMENT_PANNING_LOOP_START_AT);
+    instrument->panningLoopEnd = *field(XM_INSTRUMENT_PANNING_LOOP_END_AT);
+    instrument->volumeType = *field(XM_INSTRUMENT_VOLUME_TYPE_AT);
+    instrument->panningType = *field(XM_INSTRUMENT_PANNING_TYPE_AT);
+    instrument->vibratoType = *field(XM_INSTRUMENT_VIBRATO_TYPE_AT);
+    instrument->vibratoSweep = *field(XM_INSTRUMENT_VIBRATO_SWEEP_AT);
+    instrument->vibratoDepth = *field(XM_INSTRUMENT_VIBRATO_DEPTH_AT);
+    instrument->vibratoRate = *field(XM_INSTRUMENT_VIBRATO_RATE_AT);
+    instrument->fadeout = static_cast<uint16_t>(Le16(field(XM_INSTRUMENT_FADEOUT_AT)) << 1);
     if (instrument->volumePointCount < 2)
         instrument->volumeType = 0;
     if (instrument->panningPointCount < 2)
@@ -264,28 +270,29 @@ bool ReadInstrument(StreamFile* file, Instrument* instrument) {
 } // namespace
 
 bool ParseModule(Module* song, StreamFile* file) {
-    char signature[SIGNATURE_LENGTH] = {};
-    StreamRead(signature, SIGNATURE_LENGTH, file);
-    if (std::memcmp(signature, SIGNATURE, SIGNATURE_LENGTH) != 0)
+    char signature[XM_SIGNATURE_LENGTH] = {};
+    StreamRead(signature, XM_SIGNATURE_LENGTH, file);
+    if (std::memcmp(signature, XM_SIGNATURE, XM_SIGNATURE_LENGTH) != 0)
         return false;
     song->initialGlobalVolume = 64;
 
-    StreamSeek(file, HEADER_SIZE_OFFSET, STREAM_SEEK_SET);
-    uint32_t headerSize = ReadU32(file);
-    uint8_t header[6 + 2 + 264] = {};
+    StreamSeek(file, XM_HEADER_SIZE_AT, STREAM_SEEK_SET);
+    uint8_t header[SONG_HEADER_READ] = {};
     StreamRead(header, sizeof header, file);
-    uint16_t songLength = Le16(header + 0);
-    uint16_t channelCount = Le16(header + 4);
-    uint16_t filePatternCount = Le16(header + 6);
-    uint16_t instrumentCount = Le16(header + 8);
+    auto field = [&header](int32_t at) { return header + (at - XM_HEADER_SIZE_AT); };
+    uint32_t headerSize = Le32(field(XM_HEADER_SIZE_AT));
+    uint16_t songLength = Le16(field(XM_SONG_LENGTH_AT));
+    uint16_t channelCount = Le16(field(XM_CHANNELS_AT));
+    uint16_t filePatternCount = Le16(field(XM_PATTERNS_AT));
+    uint16_t instrumentCount = Le16(field(XM_INSTRUMENTS_AT));
     song->songLength = static_cast<int16_t>(songLength);
-    song->restartPosition = static_cast<int16_t>(Le16(header + 2));
+    song->restartPosition = static_cast<int16_t>(Le16(field(XM_RESTART_AT)));
     song->channelCount = static_cast<int16_t>(channelCount);
     song->instrumentCount = static_cast<int16_t>(instrumentCount);
-    song->flags = Le16(header + 10);
-    song->defaultSpeed = static_cast<int16_t>(Le16(header + 12));
-    song->defaultBpm = static_cast<int16_t>(Le16(header + 14));
-    std::memcpy(song->orders, header + 16, 256);
+    song->flags = Le16(field(XM_FLAGS_AT));
+    song->defaultSpeed = static_cast<int16_t>(Le16(field(XM_SPEED_AT)));
+    song->defaultBpm = static_cast<int16_t>(Le16(field(XM_BPM_AT)));
+    std::memcpy(song->orders, field(XM_ORDERS_AT), XM_ORDERS_SIZE);
 
     // The limits the player is built for, checked once. The header's counts
     // are unsigned in the file, so a "negative" count is a huge one.
@@ -297,7 +304,7 @@ bool ParseModule(Module* song, StreamFile* file) {
         song->defaultBpm = MIN_BPM;
     if (song->defaultBpm > MAX_BPM)
         song->defaultBpm = MAX_BPM;
-    SeekTo(file, int64_t{HEADER_SIZE_OFFSET} + headerSize);
+    SeekTo(file, int64_t{XM_HEADER_SIZE_AT} + headerSize);
 
     song->orderedPatternCount = 0;
     for (int32_t i = 0; i < song->songLength; ++i)
@@ -314,10 +321,10 @@ bool ParseModule(Module* song, StreamFile* file) {
 
     for (int32_t i = 0; i < filePatternCount; ++i) {
         Pattern& pattern = song->patterns[i];
-        uint8_t patternHeader[9] = {};
-        StreamRead(patternHeader, 9, file); // header length and packing type are not used
-        uint16_t rows = Le16(patternHeader + 5);
-        uint16_t packedSize = Le16(patternHeader + 7);
+        uint8_t patternHeader[XM_PATTERN_HEADER_SIZE] = {};
+        StreamRead(patternHeader, XM_PATTERN_HEADER_SIZE, file); // header length and packing type are not used
+        uint16_t rows = Le16(patternHeader + XM_PATTERN_ROWS_AT);
+        uint16_t packedSize = Le16(patternHeader + XM_PATTERN_PACKED_SIZE_AT);
         if (rows > MAX_PATTERN_ROWS)
             return false;
         int32_t cellCount = rows * song->channelCount;

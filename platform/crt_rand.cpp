@@ -1,10 +1,13 @@
 #include "platform/crt_rand.h"
 
 namespace {
-uint32_t crtSeed = 1;
-}
+constexpr uint32_t START_SEED = 1;
+uint32_t crtSeed = START_SEED;
+} // namespace
 
 void CrtSrand(uint32_t seed) { crtSeed = seed; }
+
+void ResetCrtRand() { crtSeed = START_SEED; }
 
 int CrtRand() {
     crtSeed = crtSeed * 214013u + 2531011u;

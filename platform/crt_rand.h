@@ -8,5 +8,8 @@
 constexpr int CRT_RAND_MAX = 32767;
 
 void CrtSrand(uint32_t seed);
+// The generator as at process start: seed 1, as the C runtime has it
+// before the first CrtSrand.
+void ResetCrtRand();
 // seed = seed * 214013 + 2531011; draw = (seed >> 16) & 0x7FFF.
 int CrtRand();

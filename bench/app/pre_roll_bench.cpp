@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "app/app_state.h"
 #include "app/win_main.h"
 #include "display/display_device.h"
 
@@ -29,9 +28,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchmark::Initialize(&argc, argv);
-    app.instance = OsModuleHandle();
-    app.showCommand = SW_SHOWNORMAL;
-    if (!CreateMainWindow() || !InitDisplay(mainWindow)) {
+    if (!OpenWindowAndDisplay(OsModuleHandle(), SW_SHOWNORMAL)) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -8,11 +8,9 @@
 
 #include "app/app_state.h"
 #include "app/win_main.h"
-#include "display/display_device.h"
+#include "display/display_testing.h"
 #include "display/frame.h"
 #include "display/pages.h"
-#include "display/scene.h"
-#include "display/stars.h"
 #include "platform/crt_rand.h"
 #include "platform/headless/headless.h"
 
@@ -28,19 +26,14 @@ constexpr size_t STEADY_FRAME_BYTES = 4 * (2 * 640 * 24 + 128 * 40 + 640 * 384 +
 constexpr uint32_t FRAME_MS = 21;
 
 bool SetUpScene() {
-    ReleaseDisplay();
-    display = Display{};
+    ResetDisplay();
     HeadlessReset();
-    ResetScene();
     ResetApp();
     HeadlessSetTime(100000);
-    if (!CreateMainWindow() || !InitDisplay(mainWindow))
+    if (!OpenWindowAndDisplay(nullptr, 0))
         return false;
     CrtSrand(1);
-    for (int i = 0; i < STAR_COUNT; ++i) {
-        RenewStar(scene.topStars[i], true);
-        RenewStar(scene.bottomStars[i], false);
-    }
+    PlaceStars();
     scene.showFps = true;
     return true;
 }

@@ -14,14 +14,15 @@ void BM_InitDisplay(benchmark::State& state) {
     HeadlessReset();
     ResetDisplay();
     ResetApp();
-    app.instance = OsModuleHandle();
-    if (!CreateMainWindow()) {
+    if (!OpenWindowAndDisplay(OsModuleHandle(), 0)) {
         state.SkipWithError("no window");
         return;
     }
+    Window* window = DisplayWindow();
+    ReleaseDisplay();
     for (auto _ : state) {
         ResetScene();
-        if (!InitDisplay(mainWindow)) {
+        if (!InitDisplay(window)) {
             state.SkipWithError("InitDisplay failed");
             break;
         }

@@ -1,6 +1,7 @@
 // The mixer's cost per voice-frame (one voice mixed into one output frame)
 // beside two bounds of this machine:
-//   Settled/STEP, Ramp/STEP  MixVoices over VOICES voices, 7 requests of 128
+//   Settled/STEP/PATH, Ramp/STEP/PATH
+//                            MixVoices over VOICES voices, 7 requests of 128
 //                            frames (a ramp's length) per iteration. Ramp
 //                            changes every voice's left level before every
 //                            request, so every frame is mixed inside a ramp.
@@ -8,6 +9,9 @@
 //                            the passes that read neighbouring values with
 //                            one load (steps up to one and two frames), 10
 //                            the passes that load each frame's pair alone.
+//                            PATH is the MixerPath: 0 avx512, 1 avx2, 2 sse2,
+//                            3 scalar (the label names it; a path this
+//                            processor lacks is skipped).
 //   Stream/STEP              the memory traffic alone: the same sample values
 //                            read and the same float buffer read and written,
 //                            with one addition per value, at full vector width
@@ -47,6 +51,7 @@
 #endif
 
 #include "music/mixer.h"
+#include "music/mixer_testing.h"
 #include "music/module.h"
 
 namespace {
@@ -104,11 +109,17 @@ void Counters(benchmark::State& state) {
                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void SetUpVoices(int64_t quarterStep) {
+// False when the processor lacks the path.
+bool SetUpVoices(benchmark::State& state, int64_t quarterStep, int64_t path) {
     ResetMixer();
     SetMixerRate(RATE);
+    if (!SetMixerPath(static_cast<MixerPath>(path))) {
+        state.SkipWithError("this processor lacks the path");
+        return false;
+    }
+    state.SetLabel(MixerPathName(static_cast<MixerPath>(path)));
     for (int32_t i = 0; i < VOICES; ++i) {
-        Voice& v = mixer.voices[i];
+        Voice& v = MixerVoice(i);
         v.sample = &TheSong().sample;
         v.stepInteger = static_cast<uint32_t>(quarterStep / 4);
         v.stepFraction = static_cast<uint32_t>(quarterStep % 4) << 30;
@@ -120,10 +131,12 @@ void SetUpVoices(int64_t quarterStep) {
         v.levelLeft = v.leftVolume * 256;
         v.levelRight = v.rightVolume * 256;
     }
+    return true;
 }
 
 void Settled(benchmark::State& state) {
-    SetUpVoices(state.range(0));
+    if (!SetUpVoices(state, state.range(0), state.range(1)))
+        return;
     for (auto _ : state) {
         for (int32_t r = 0; r < REQUESTS; ++r)
             MixVoices(mix + 2 * REQUEST * r, REQUEST);
@@ -134,13 +147,14 @@ void Settled(benchmark::State& state) {
 }
 
 void Ramp(benchmark::State& state) {
-    SetUpVoices(state.range(0));
+    if (!SetUpVoices(state, state.range(0), state.range(1)))
+        return;
     int32_t flip = 0;
     for (auto _ : state) {
         for (int32_t r = 0; r < REQUESTS; ++r) {
             flip ^= 1;
             for (int32_t i = 0; i < VOICES; ++i)
-                mixer.voices[i].leftVolume = flip ? 5000 + 300 * i : 50000 - 300 * i;
+                MixerVoice(i).leftVolume = flip ? 5000 + 300 * i : 50000 - 300 * i;
             MixVoices(mix + 2 * REQUEST * r, REQUEST);
         }
         benchmark::DoNotOptimize(mix);
@@ -184,14 +198,14 @@ __attribute__((target("avx2,avx512f"))) void StreamVoiceWidest(float* out, int64
 #pragma GCC diagnostic pop
 
 void Stream(benchmark::State& state) {
-    SetUpVoices(state.range(0));
+    SetUpVoices(state, state.range(0), static_cast<int64_t>(WidestMixerPath()));
     const int64_t valuesPerRequest = REQUEST * state.range(0) / 4 + 1;
     // At the widest width the mixer itself uses on this processor.
     const bool widest = __builtin_cpu_supports("avx512f");
     for (auto _ : state) {
         for (int32_t r = 0; r < REQUESTS; ++r)
             for (int32_t i = 0; i < VOICES; ++i) {
-                Voice& v = mixer.voices[i];
+                Voice& v = MixerVoice(i);
                 (widest ? StreamVoiceWidest : StreamVoice)(mix + 2 * REQUEST * r, REQUEST, v.sample->data + v.position,
                                                            valuesPerRequest);
                 v.position = (v.position + static_cast<uint32_t>(valuesPerRequest)) % (SAMPLE_LENGTH - 4096);
@@ -219,8 +233,8 @@ void Clock(benchmark::State& state) {
 BENCHMARK(Clock);
 #endif
 
-BENCHMARK(Settled)->Arg(3)->Arg(6)->Arg(10);
-BENCHMARK(Ramp)->Arg(3)->Arg(6)->Arg(10);
+BENCHMARK(Settled)->ArgsProduct({{3, 6, 10}, {0, 1, 2, 3}});
+BENCHMARK(Ramp)->ArgsProduct({{3, 6, 10}, {0, 1, 2, 3}});
 
 } // namespace
 

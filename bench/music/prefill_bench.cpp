@@ -17,7 +17,7 @@ Module* StartShippedSong() {
     HeadlessReset();
     HeadlessSetFeederThread(false);
     MusicStart();
-    return output.song;
+    return PlayingSong();
 }
 
 void BM_PlaySongPrefill(benchmark::State& state) {
@@ -45,7 +45,7 @@ void BM_FillBlock(benchmark::State& state) {
         FillBlock();
     // One block is 884 frames, 20.045 ms of sound.
     state.counters["realtime_x"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * output.blockFrames / output.rate, benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations()) * OutputBlockFrames() / OutputRate(), benchmark::Counter::kIsRate);
     MusicStop();
 }
 BENCHMARK(BM_FillBlock)->Unit(benchmark::kMicrosecond);

@@ -84,7 +84,7 @@ void Output(const Module* song, FullChannel* channel, int32_t number) {
 
     VoiceControl& control = channel->sent;
     control = VoiceControl{};
-    control.changes = VOICE_LEVELS;
+    control.changes = VOICE_LEVELS | VOICE_RELEASE;
     double level = FULL_LEVEL * volume / FULL_VOLUME * channel->volumeEnvelope.value / FULL_VOLUME * channel->fadeout /
                    FADEOUT_FULL * songPosition.globalVolume / FULL_VOLUME;
     // Linear panning, 0 fully left.
@@ -105,7 +105,6 @@ void Output(const Module* song, FullChannel* channel, int32_t number) {
     }
     ControlVoice(number, control);
     channel->trigger = false;
-    ReleaseFadedPartner(number);
 }
 
 void Envelopes(const Module* song, FullChannel* channel) {
@@ -197,7 +196,7 @@ void StartCell(const Module* song, FullChannel* channel, const Cell* cell) {
 void StartFullPlayer(const Module* song) {
     StartSongPosition(song, FullPlayTick);
     ResetFullPlayer();
-    mixer.rampShift = RAMP_FINE;
+    SetRampResolution(RAMP_FINE);
 }
 
 void FullPlayTick(const Module* song) {

@@ -142,7 +142,7 @@ void StartSmallPlayer(const Module* song) {
     int32_t count = ChannelCount(song);
     for (int32_t i = 0; i < count; ++i)
         playback.channels[i] = Channel{};
-    mixer.rampShift = RAMP_COARSE;
+    SetRampResolution(RAMP_COARSE);
 }
 
 void ResetSmallPlayer() { playback = Playback{}; }

@@ -1,7 +1,9 @@
 // The virtual waveform-audio device: it plays nothing; the test moves the
-// byte position that WaveOutGetPositionBytes reports. The feeder thread asks
-// for the position while the test's thread moves it, so the position is an
-// atomic and the rest of the device record is guarded by a mutex.
+// byte position that WaveOutGetPositionBytes reports. The checks and the
+// device record are the shared core's (wave_core.h); the position is this
+// device's own. The feeder thread asks for the position while the test's
+// thread moves it, so the position is an atomic and the record is read under
+// the core's lock.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -9,174 +11,120 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_internal.h"
+#include "platform/wave_core.h"
 
 namespace {
 
-struct VirtualDevice {
-    std::mutex mutex;
-    WaveOutHandle handle = NO_WAVEOUT; // the open device's number
-    WaveOutHandle lastHandle = NO_WAVEOUT;
-    WaveFormat format{};
-    const uint8_t* buffer = nullptr;
-    uint32_t length = 0;
-    bool playing = false;
-    bool looping = false; // written with both loop flags; else the buffer plays once
-    std::atomic<uint32_t> position{0};
-};
+// The byte position, as the test has moved it.
+std::atomic<uint32_t> played{0};
 
-VirtualDevice& Device() {
-    static VirtualDevice device;
-    return device;
+Result Open(int, const WaveFormat&) {
+    played.store(0, std::memory_order_relaxed);
+    return RESULT_OK;
 }
 
-bool FormatPlayable(const WaveFormat& f) {
-    return f.formatTag == WAVE_FORMAT_PCM && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec >= 1000 && f.samplesPerSec <= 192000 &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8 && f.avgBytesPerSec == f.samplesPerSec * f.blockAlign;
+void Start(int, const WaveDevice&) { played.store(0, std::memory_order_release); }
+
+uint32_t Position(int, const WaveDevice&) { return played.load(std::memory_order_acquire); }
+
+void Stop(int) { played.store(0, std::memory_order_release); }
+
+void Close(int) { HeadlessLogRelease("waveOut"); }
+
+// One device, any PCM format, the bytes as written.
+const WaveBackend VIRTUAL_DEVICE{.devices = 1,
+                                 .playable = WaveFormatAnyPcm,
+                                 .wholeFrames = false,
+                                 .open = Open,
+                                 .start = Start,
+                                 .position = Position,
+                                 .stop = Stop,
+                                 .close = Close};
+
+WaveCore& Core() {
+    static WaveCore core(VIRTUAL_DEVICE);
+    return core;
 }
+
+// The one device's record; under the core's lock.
+const WaveDevice& Device() { return Core().devices[0]; }
+
+using Lock = std::lock_guard<std::mutex>;
 
 } // namespace
 
+// Each call counts (and may fail) in the fault injection before the core
+// checks it; a faulted open still clears the caller's handle.
 Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) {
-    if (!out)
-        return RESULT_FAILED;
-    *out = NO_WAVEOUT;
-    if (HeadlessFaultHit("WaveOutOpen"))
+    if (out && HeadlessFaultHit("WaveOutOpen")) {
+        *out = NO_WAVEOUT;
         return RESULT_NODEVICE;
-    if (!format || !FormatPlayable(*format))
-        return RESULT_FAILED;
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (d.handle != NO_WAVEOUT)
-        return RESULT_FAILED; // one device, already allocated
-    d.handle = ++d.lastHandle == NO_WAVEOUT ? ++d.lastHandle : d.lastHandle;
-    d.format = *format;
-    d.buffer = nullptr;
-    d.length = 0;
-    d.playing = false;
-    d.position.store(0, std::memory_order_relaxed);
-    *out = d.handle;
-    return RESULT_OK;
+    }
+    return WaveCoreOpen(Core(), out, format);
 }
 
 Result WaveOutPrepareHeader(WaveOutHandle device, WaveHeader* header) {
     if (HeadlessFaultHit("WaveOutPrepareHeader"))
         return RESULT_FAILED;
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (device == NO_WAVEOUT || device != d.handle)
-        return RESULT_INVALIDHANDLE;
-    if (!header || !header->data || header->bufferLength == 0)
-        return RESULT_FAILED;
-    header->flags |= WHDR_PREPARED;
-    return RESULT_OK;
+    return WaveCorePrepareHeader(Core(), device, header);
 }
 
 Result WaveOutWrite(WaveOutHandle device, WaveHeader* header) {
     if (HeadlessFaultHit("WaveOutWrite"))
         return RESULT_FAILED;
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (device == NO_WAVEOUT || device != d.handle)
-        return RESULT_INVALIDHANDLE;
-    if (!header || !(header->flags & WHDR_PREPARED) || d.playing)
-        return RESULT_FAILED;
-    d.buffer = header->data;
-    d.length = header->bufferLength;
-    d.playing = true;
-    d.looping = (header->flags & WHDR_BEGINLOOP) && (header->flags & WHDR_ENDLOOP);
-    d.position.store(0, std::memory_order_release);
-    return RESULT_OK;
+    return WaveCoreWrite(Core(), device, header);
 }
 
 Result WaveOutGetPositionBytes(WaveOutHandle device, uint32_t* bytes) {
     if (HeadlessFaultHit("WaveOutGetPosition"))
         return RESULT_FAILED;
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (device == NO_WAVEOUT || device != d.handle)
-        return RESULT_INVALIDHANDLE;
-    if (!bytes)
-        return RESULT_FAILED;
-    *bytes = d.position.load(std::memory_order_acquire);
-    return RESULT_OK;
+    return WaveCoreGetPositionBytes(Core(), device, bytes);
 }
 
 Result WaveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header) {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (device == NO_WAVEOUT || device != d.handle)
-        return RESULT_INVALIDHANDLE;
-    if (!header)
-        return RESULT_FAILED;
-    // The buffer the device still loops over stays prepared (WAVERR_STILLPLAYING).
-    if (d.playing && header->data == d.buffer)
-        return RESULT_FAILED;
-    header->flags &= ~WHDR_PREPARED;
-    return RESULT_OK;
+    return WaveCoreUnprepareHeader(Core(), device, header);
 }
 
-Result WaveOutReset(WaveOutHandle device) {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (device == NO_WAVEOUT || device != d.handle)
-        return RESULT_INVALIDHANDLE;
-    d.playing = false;
-    d.position.store(0, std::memory_order_release);
-    return RESULT_OK;
-}
+Result WaveOutReset(WaveOutHandle device) { return WaveCoreReset(Core(), device); }
 
-Result WaveOutClose(WaveOutHandle device) {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (device == NO_WAVEOUT || device != d.handle)
-        return RESULT_INVALIDHANDLE;
-    if (d.playing)
-        return RESULT_FAILED; // WAVERR_STILLPLAYING: reset first
-    d.handle = NO_WAVEOUT;
-    HeadlessLogRelease("waveOut");
-    return RESULT_OK;
-}
+Result WaveOutClose(WaveOutHandle device) { return WaveCoreClose(Core(), device); }
 
 bool HeadlessAudioOpen() {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    return d.handle != NO_WAVEOUT;
+    Lock lock(Core().mutex);
+    return Device().handle != NO_WAVEOUT;
 }
 
-void HeadlessAudioSetPosition(uint32_t bytes) { Device().position.store(bytes, std::memory_order_release); }
+void HeadlessAudioSetPosition(uint32_t bytes) { played.store(bytes, std::memory_order_release); }
 
 void HeadlessAudioAdvance(uint32_t bytes) {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    uint32_t position = d.position.load(std::memory_order_acquire) + bytes;
+    Lock lock(Core().mutex);
+    const WaveDevice& d = Device();
+    uint32_t position = played.load(std::memory_order_acquire) + bytes;
     if (d.playing && !d.looping && position > d.length)
         position = d.length; // played once to its end: the count stands still
-    d.position.store(position, std::memory_order_release);
+    played.store(position, std::memory_order_release);
 }
 
-uint32_t HeadlessAudioPosition() { return Device().position.load(std::memory_order_acquire); }
+uint32_t HeadlessAudioPosition() { return played.load(std::memory_order_acquire); }
 
 const uint8_t* HeadlessAudioBuffer() {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    return d.buffer;
+    Lock lock(Core().mutex);
+    return Device().buffer;
 }
 
 uint32_t HeadlessAudioBufferLength() {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    return d.length;
+    Lock lock(Core().mutex);
+    return Device().length;
 }
 
 void HeadlessAudioPlay(uint32_t bytes, uint8_t* out) {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
+    Lock lock(Core().mutex);
+    const WaveDevice& d = Device();
     if (!d.playing || d.buffer == nullptr || d.length == 0) {
         std::memset(out, 0, bytes);
         return;
     }
-    uint32_t position = d.position.load(std::memory_order_acquire);
+    uint32_t position = played.load(std::memory_order_acquire);
     for (uint32_t done = 0; done < bytes;) {
         if (!d.looping && position >= d.length) {
             std::memset(out + done, 0, bytes - done);
@@ -188,29 +136,20 @@ void HeadlessAudioPlay(uint32_t bytes, uint8_t* out) {
         done += n;
         position += n;
     }
-    d.position.store(position, std::memory_order_release);
+    played.store(position, std::memory_order_release);
 }
 
 bool HeadlessAudioPlaying() {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    return d.playing;
+    Lock lock(Core().mutex);
+    return Device().playing;
 }
 
 WaveFormat HeadlessAudioFormat() {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    return d.format;
+    Lock lock(Core().mutex);
+    return Device().format;
 }
 
 void HeadlessResetAudio() {
-    VirtualDevice& d = Device();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    d.handle = NO_WAVEOUT;
-    d.lastHandle = NO_WAVEOUT;
-    d.format = WaveFormat{};
-    d.buffer = nullptr;
-    d.length = 0;
-    d.playing = false;
-    d.position.store(0, std::memory_order_relaxed);
+    WaveCoreForget(Core());
+    played.store(0, std::memory_order_relaxed);
 }

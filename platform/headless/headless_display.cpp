@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_internal.h"
+#include "platform/display_mode.h"
 #include "platform/surface_core.h"
 #include "platform/window_core.h"
 
@@ -62,8 +63,8 @@ Result DdSetCooperativeLevel(DirectDraw* dd, Window* window, uint32_t flags) {
 Result DdSetDisplayMode(DirectDraw* dd, int width, int height, int bitsPerPixel, int refreshRate, uint32_t) {
     if (HeadlessFaultHit("SetDisplayMode"))
         return RESULT_FAILED;
-    if (!CoreDirectDrawLive(dd) || bitsPerPixel != 32 || width < 1 || height < 1 || width > MAX_BUFFER_SIDE ||
-        height > MAX_BUFFER_SIDE)
+    // Nothing is shown, so no device needs the screen to itself.
+    if (CheckDisplayMode(dd, true, width, height, bitsPerPixel, nullptr) != RESULT_OK)
         return RESULT_FAILED;
     dd->modeWidth = width;
     dd->modeHeight = height;

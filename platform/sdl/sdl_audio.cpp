@@ -4,12 +4,17 @@
 // WaveOutWrite the device's callback plays the one buffer in an endless
 // loop and counts the bytes it has handed to SDL.
 //
+// The checks, the handles and the record of what was written are the shared
+// core's (wave_core.h); this file opens the SDL device and feeds it.
+//
 // Threads. Three parties touch a device: the main thread (open, write,
 // reset, close), the music feeder thread (GetPositionBytes, then refilling
-// the blocks already played), and SDL's audio thread (the callback).
-//  - The buffer pointer, its length, the play offset and `playing` change
-//    only under SDL_LockAudioDevice, the lock SDL holds around each callback,
-//    so the callback sees them consistently and never after Reset returns.
+// the blocks already played), and SDL's audio thread (the callback). The
+// first two meet under the core's lock; the callback never takes it.
+//  - The callback's copy of the buffer pointer, its length, the play offset
+//    and `playing` change only under SDL_LockAudioDevice, the lock SDL holds
+//    around each callback, so the callback sees them consistently and never
+//    after Reset returns.
 //  - The byte counter is written by the callback alone: a release store
 //    after it has copied the bytes it counts. GetPositionBytes loads it with
 //    acquire, so once the feeder has seen a count, the callback's reads of
@@ -29,14 +34,12 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/wave_core.h"
 
 namespace {
 
-constexpr int MAX_DEVICES = 4;
-
 struct AudioDevice {
-    std::atomic<WaveOutHandle> handle{NO_WAVEOUT}; // NO_WAVEOUT: slot free
-    SDL_AudioDeviceID id = 0;
+    SDL_AudioDeviceID id = 0; // 0: not open
     // Under the device lock:
     const uint8_t* ring = nullptr;
     uint32_t length = 0;
@@ -47,18 +50,7 @@ struct AudioDevice {
     std::atomic<uint32_t> handOver{0};
 };
 
-AudioDevice devices[MAX_DEVICES];
-std::atomic<WaveOutHandle> lastHandle{NO_WAVEOUT};
-
-// The device of a live handle, or null.
-AudioDevice* Find(WaveOutHandle handle) {
-    if (handle == NO_WAVEOUT)
-        return nullptr;
-    for (AudioDevice& d : devices)
-        if (d.handle.load(std::memory_order_acquire) == handle)
-            return &d;
-    return nullptr;
-}
+AudioDevice devices[WAVE_MAX_DEVICES];
 
 void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
     auto* d = static_cast<AudioDevice*>(userdata);
@@ -80,30 +72,15 @@ void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
                          std::memory_order_release);
 }
 
-} // namespace
-
-Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) {
-    if (!out)
-        return RESULT_FAILED;
-    *out = NO_WAVEOUT;
-    if (!format || format->formatTag != WAVE_FORMAT_PCM || format->channels != 2 || format->bitsPerSample != 16 ||
-        format->blockAlign != 4 || format->samplesPerSec < 8000 || format->samplesPerSec > 192000)
-        return RESULT_FAILED;
-    AudioDevice* slot = nullptr;
-    for (AudioDevice& d : devices)
-        if (d.handle.load(std::memory_order_acquire) == NO_WAVEOUT) {
-            slot = &d;
-            break;
-        }
-    if (!slot)
-        return RESULT_FAILED;
+Result Open(int index, const WaveFormat& format) {
+    AudioDevice& slot = devices[index];
     SDL_AudioSpec want{};
-    want.freq = static_cast<int>(format->samplesPerSec);
+    want.freq = static_cast<int>(format.samplesPerSec);
     want.format = AUDIO_S16LSB;
     want.channels = 2;
     want.samples = 1024;
     want.callback = Callback;
-    want.userdata = slot;
+    want.userdata = &slot;
     SDL_AudioSpec have{};
     SDL_AudioDeviceID id = 0;
     {
@@ -122,108 +99,86 @@ Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) {
             std::fputs("no sound device: the presentation runs silent\n", stderr);
         return RESULT_NODEVICE;
     }
-    slot->id = id;
-    slot->ring = nullptr;
-    slot->length = 0;
-    slot->offset = 0;
-    slot->playing = false;
-    slot->bytesPlayed.store(0, std::memory_order_relaxed);
-    WaveOutHandle h = lastHandle.fetch_add(1) + 1;
-    if (h == NO_WAVEOUT)
-        h = lastHandle.fetch_add(1) + 1;
-    slot->handle.store(h, std::memory_order_release);
-    *out = h;
+    slot.id = id;
+    slot.ring = nullptr;
+    slot.length = 0;
+    slot.offset = 0;
+    slot.playing = false;
+    slot.bytesPlayed.store(0, std::memory_order_relaxed);
     return RESULT_OK;
 }
+
+void Start(int index, const WaveDevice& written) {
+    AudioDevice& d = devices[index];
+    SDL_LockAudioDevice(d.id);
+    d.ring = written.buffer;
+    d.length = written.length;
+    d.offset = 0;
+    d.playing = true;
+    d.bytesPlayed.store(0, std::memory_order_release);
+    SDL_UnlockAudioDevice(d.id);
+    SDL_PauseAudioDevice(d.id, 0);
+}
+
+uint32_t Position(int index, const WaveDevice&) {
+    AudioDevice& d = devices[index];
+    d.handOver.fetch_add(1, std::memory_order_release);
+    return d.bytesPlayed.load(std::memory_order_acquire);
+}
+
+void Stop(int index) {
+    AudioDevice& d = devices[index];
+    SDL_PauseAudioDevice(d.id, 1);
+    SDL_LockAudioDevice(d.id);
+    d.playing = false;
+    d.ring = nullptr;
+    d.length = 0;
+    d.offset = 0;
+    d.bytesPlayed.store(0, std::memory_order_release);
+    SDL_UnlockAudioDevice(d.id);
+}
+
+void Close(int index) {
+    AudioDevice& d = devices[index];
+    SDL_CloseAudioDevice(d.id);
+    d.id = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Up to four devices, 16-bit stereo, whole frames (the loop never splits a
+// sample).
+const WaveBackend SDL_DEVICE{.devices = WAVE_MAX_DEVICES,
+                             .playable = WaveFormatStereo16,
+                             .wholeFrames = true,
+                             .open = Open,
+                             .start = Start,
+                             .position = Position,
+                             .stop = Stop,
+                             .close = Close};
+
+WaveCore& Core() {
+    static WaveCore core(SDL_DEVICE);
+    return core;
+}
+
+} // namespace
+
+Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) { return WaveCoreOpen(Core(), out, format); }
 
 Result WaveOutPrepareHeader(WaveOutHandle device, WaveHeader* header) {
-    if (!Find(device))
-        return RESULT_INVALIDHANDLE;
-    if (!header || !header->data || header->bufferLength == 0)
-        return RESULT_FAILED;
-    header->flags |= WHDR_PREPARED;
-    return RESULT_OK;
+    return WaveCorePrepareHeader(Core(), device, header);
 }
 
-Result WaveOutWrite(WaveOutHandle device, WaveHeader* header) {
-    AudioDevice* d = Find(device);
-    if (!d)
-        return RESULT_INVALIDHANDLE;
-    if (!header || !(header->flags & WHDR_PREPARED))
-        return RESULT_FAILED;
-    // Whole frames only, so the loop never splits a sample.
-    const uint32_t length = header->bufferLength - header->bufferLength % 4;
-    if (length == 0)
-        return RESULT_FAILED;
-    SDL_LockAudioDevice(d->id);
-    const bool busy = d->playing;
-    if (!busy) {
-        d->ring = header->data;
-        d->length = length;
-        d->offset = 0;
-        d->playing = true;
-        d->bytesPlayed.store(0, std::memory_order_release);
-    }
-    SDL_UnlockAudioDevice(d->id);
-    if (busy)
-        return RESULT_FAILED;
-    SDL_PauseAudioDevice(d->id, 0);
-    return RESULT_OK;
-}
+Result WaveOutWrite(WaveOutHandle device, WaveHeader* header) { return WaveCoreWrite(Core(), device, header); }
 
 Result WaveOutGetPositionBytes(WaveOutHandle device, uint32_t* bytes) {
-    AudioDevice* d = Find(device);
-    if (!d)
-        return RESULT_INVALIDHANDLE;
-    if (!bytes)
-        return RESULT_FAILED;
-    d->handOver.fetch_add(1, std::memory_order_release);
-    *bytes = d->bytesPlayed.load(std::memory_order_acquire);
-    return RESULT_OK;
+    return WaveCoreGetPositionBytes(Core(), device, bytes);
 }
 
 Result WaveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header) {
-    AudioDevice* d = Find(device);
-    if (!d)
-        return RESULT_INVALIDHANDLE;
-    if (!header)
-        return RESULT_FAILED;
-    SDL_LockAudioDevice(d->id);
-    const bool stillPlaying = d->playing && d->ring == header->data;
-    SDL_UnlockAudioDevice(d->id);
-    if (stillPlaying)
-        return RESULT_FAILED; // WAVERR_STILLPLAYING
-    header->flags &= ~WHDR_PREPARED;
-    return RESULT_OK;
+    return WaveCoreUnprepareHeader(Core(), device, header);
 }
 
-Result WaveOutReset(WaveOutHandle device) {
-    AudioDevice* d = Find(device);
-    if (!d)
-        return RESULT_INVALIDHANDLE;
-    SDL_PauseAudioDevice(d->id, 1);
-    SDL_LockAudioDevice(d->id);
-    d->playing = false;
-    d->ring = nullptr;
-    d->length = 0;
-    d->offset = 0;
-    d->bytesPlayed.store(0, std::memory_order_release);
-    SDL_UnlockAudioDevice(d->id);
-    return RESULT_OK;
-}
+Result WaveOutReset(WaveOutHandle device) { return WaveCoreReset(Core(), device); }
 
-Result WaveOutClose(WaveOutHandle device) {
-    AudioDevice* d = Find(device);
-    if (!d)
-        return RESULT_INVALIDHANDLE;
-    SDL_LockAudioDevice(d->id);
-    const bool playing = d->playing;
-    SDL_UnlockAudioDevice(d->id);
-    if (playing)
-        return RESULT_FAILED; // WAVERR_STILLPLAYING: reset first
-    SDL_CloseAudioDevice(d->id);
-    d->id = 0;
-    d->handle.store(NO_WAVEOUT, std::memory_order_release);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return RESULT_OK;
-}
+Result WaveOutClose(WaveOutHandle device) { return WaveCoreClose(Core(), device); }

@@ -11,6 +11,7 @@
 // one blended pixel at an edge.
 // A render device reset marks the primary lost; Restore rebuilds the
 // renderer and texture.
+#include "platform/display_mode.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/surface_core.h"
@@ -184,14 +185,12 @@ Result DdSetCooperativeLevel(DirectDraw* dd, Window* window, uint32_t flags) {
 }
 
 Result DdSetDisplayMode(DirectDraw* dd, int width, int height, int bitsPerPixel, int, uint32_t) {
-    if (!CoreDirectDrawLive(dd))
-        return RESULT_FAILED;
-    if (bitsPerPixel != 32 || width < 1 || height < 1 || width > MAX_BUFFER_SIDE || height > MAX_BUFFER_SIDE) {
-        Video().reason = "only 32 bits per pixel are offered";
-        return RESULT_FAILED;
-    }
-    if (State().presenting != dd || !Video().renderer) {
-        Video().reason = "SetDisplayMode needs exclusive mode first";
+    // The screen is held once SetCooperativeLevel has made the renderer.
+    const char* reason = nullptr;
+    if (CheckDisplayMode(dd, State().presenting == dd && Video().renderer, width, height, bitsPerPixel, &reason) !=
+        RESULT_OK) {
+        if (reason)
+            Video().reason = reason;
         return RESULT_FAILED;
     }
     if (!MakeTexture(width, height))

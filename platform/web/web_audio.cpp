@@ -18,118 +18,57 @@
 // one that plays the frame's share of the ring at each Flip, and the page
 // gets no sound of its own.
 //
+// The checks, the handle and the record of what was written are the shared
+// core's (wave_core.h); this file hands the bytes to the page.
+//
 // If the page is held up for longer than half the ring, the processor
 // runs dry and plays silence until data comes: a gap, never a repeat,
 // since the copy goes on from where it stopped.
 #include <emscripten.h>
 
 #include "platform/platform.h"
+#include "platform/wave_core.h"
 #include "platform/web/web_internal.h"
 
 namespace {
 
-WaveOutHandle openHandle = NO_WAVEOUT;
-WaveOutHandle lastHandle = NO_WAVEOUT;
-const uint8_t* writtenBuffer = nullptr; // the ring the device plays; null when stopped
+Result Open(int, const WaveFormat& format) {
+    if (WebRecording()) {
+        WebRecordAudioOpen(format.samplesPerSec);
+        return RESULT_OK;
+    }
+    // 0 when the page has no context at that rate.
+    const int made =
+        EM_ASM_INT({ return Module['quillonOpenAudio'] ? Module['quillonOpenAudio']($0) : 0; }, format.samplesPerSec);
+    return made ? RESULT_OK : RESULT_NODEVICE;
+}
 
-bool Live(WaveOutHandle handle) { return handle != NO_WAVEOUT && handle == openHandle; }
+void Start(int, const WaveDevice& written) {
+    if (WebRecording()) {
+        WebRecordAudioWrite(written.buffer, written.length);
+        return;
+    }
+    EM_ASM({ Module['quillonAudioWrite']($0, $1); }, written.buffer, written.length);
+}
 
-} // namespace
-
-Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) {
-    if (!out)
-        return RESULT_FAILED;
-    *out = NO_WAVEOUT;
-    if (!format || format->formatTag != WAVE_FORMAT_PCM || format->channels != 2 || format->bitsPerSample != 16 ||
-        format->blockAlign != 4 || format->samplesPerSec < 8000 || format->samplesPerSec > 192000)
-        return RESULT_FAILED;
-    if (openHandle != NO_WAVEOUT)
-        return RESULT_FAILED; // one device at a time
-    int made = 1;
+uint32_t Position(int, const WaveDevice& device) {
+    if (!device.playing)
+        return 0;
     if (WebRecording())
-        WebRecordAudioOpen(format->samplesPerSec);
-    else // 0 when the page has no context at that rate.
-        made = EM_ASM_INT({ return Module['quillonOpenAudio'] ? Module['quillonOpenAudio']($0) : 0; },
-                          format->samplesPerSec);
-    if (!made)
-        return RESULT_NODEVICE;
-    writtenBuffer = nullptr;
-    if (++lastHandle == NO_WAVEOUT)
-        ++lastHandle;
-    openHandle = lastHandle;
-    *out = lastHandle;
-    return RESULT_OK;
-}
-
-Result WaveOutPrepareHeader(WaveOutHandle device, WaveHeader* header) {
-    if (!Live(device))
-        return RESULT_INVALIDHANDLE;
-    if (!header || !header->data || header->bufferLength == 0)
-        return RESULT_FAILED;
-    header->flags |= WHDR_PREPARED;
-    return RESULT_OK;
-}
-
-Result WaveOutWrite(WaveOutHandle device, WaveHeader* header) {
-    if (!Live(device))
-        return RESULT_INVALIDHANDLE;
-    if (!header || !(header->flags & WHDR_PREPARED))
-        return RESULT_FAILED;
-    // Whole frames only, so the loop never splits a sample.
-    const uint32_t length = header->bufferLength - header->bufferLength % 4;
-    if (length == 0 || writtenBuffer)
-        return RESULT_FAILED;
-    writtenBuffer = header->data;
-    if (WebRecording()) {
-        WebRecordAudioWrite(header->data, length);
-        return RESULT_OK;
-    }
-    EM_ASM({ Module['quillonAudioWrite']($0, $1); }, header->data, length);
-    return RESULT_OK;
-}
-
-Result WaveOutGetPositionBytes(WaveOutHandle device, uint32_t* bytes) {
-    if (!Live(device))
-        return RESULT_INVALIDHANDLE;
-    if (!bytes)
-        return RESULT_FAILED;
-    if (WebRecording()) {
-        *bytes = writtenBuffer ? WebRecordAudioPosition() : 0;
-        return RESULT_OK;
-    }
-    *bytes = writtenBuffer ? static_cast<uint32_t>(EM_ASM_INT({ return Module['quillonAudioPosition'](); })) : 0;
-    return RESULT_OK;
-}
-
-Result WaveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header) {
-    if (!Live(device))
-        return RESULT_INVALIDHANDLE;
-    if (!header)
-        return RESULT_FAILED;
-    if (writtenBuffer && writtenBuffer == header->data)
-        return RESULT_FAILED; // WAVERR_STILLPLAYING
-    header->flags &= ~WHDR_PREPARED;
-    return RESULT_OK;
+        return WebRecordAudioPosition();
+    return static_cast<uint32_t>(EM_ASM_INT({ return Module['quillonAudioPosition'](); }));
 }
 
 // After this the page reads the ring no more, so it may be released.
-Result WaveOutReset(WaveOutHandle device) {
-    if (!Live(device))
-        return RESULT_INVALIDHANDLE;
-    writtenBuffer = nullptr;
+void Stop(int) {
     if (WebRecording()) {
         WebRecordAudioReset();
-        return RESULT_OK;
+        return;
     }
     EM_ASM({ Module['quillonAudioReset'](); });
-    return RESULT_OK;
 }
 
-Result WaveOutClose(WaveOutHandle device) {
-    if (!Live(device))
-        return RESULT_INVALIDHANDLE;
-    if (writtenBuffer)
-        return RESULT_FAILED; // WAVERR_STILLPLAYING: reset first
+void Close(int) {
     if (WebRecording())
         WebRecordAudioClose();
     else
@@ -137,6 +76,41 @@ Result WaveOutClose(WaveOutHandle device) {
             if (Module['quillonCloseAudio'])
                 Module['quillonCloseAudio']();
         });
-    openHandle = NO_WAVEOUT;
-    return RESULT_OK;
 }
+
+// One device, 16-bit stereo, whole frames (the loop never splits a sample).
+const WaveBackend PAGE_DEVICE{.devices = 1,
+                              .playable = WaveFormatStereo16,
+                              .wholeFrames = true,
+                              .open = Open,
+                              .start = Start,
+                              .position = Position,
+                              .stop = Stop,
+                              .close = Close};
+
+WaveCore& Core() {
+    static WaveCore core(PAGE_DEVICE);
+    return core;
+}
+
+} // namespace
+
+Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) { return WaveCoreOpen(Core(), out, format); }
+
+Result WaveOutPrepareHeader(WaveOutHandle device, WaveHeader* header) {
+    return WaveCorePrepareHeader(Core(), device, header);
+}
+
+Result WaveOutWrite(WaveOutHandle device, WaveHeader* header) { return WaveCoreWrite(Core(), device, header); }
+
+Result WaveOutGetPositionBytes(WaveOutHandle device, uint32_t* bytes) {
+    return WaveCoreGetPositionBytes(Core(), device, bytes);
+}
+
+Result WaveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header) {
+    return WaveCoreUnprepareHeader(Core(), device, header);
+}
+
+Result WaveOutReset(WaveOutHandle device) { return WaveCoreReset(Core(), device); }
+
+Result WaveOutClose(WaveOutHandle device) { return WaveCoreClose(Core(), device); }

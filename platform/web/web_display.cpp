@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "platform/display_mode.h"
 #include "platform/platform.h"
 #include "platform/surface_core.h"
 #include "platform/web/web_internal.h"
@@ -97,14 +98,10 @@ Result DdSetCooperativeLevel(DirectDraw* dd, Window* window, uint32_t flags) {
 }
 
 Result DdSetDisplayMode(DirectDraw* dd, int width, int height, int bitsPerPixel, int, uint32_t) {
-    if (!CoreDirectDrawLive(dd))
-        return RESULT_FAILED;
-    if (bitsPerPixel != 32 || width < 1 || height < 1 || width > MAX_BUFFER_SIDE || height > MAX_BUFFER_SIDE) {
-        WebKeepReason("only 32 bits per pixel are offered");
-        return RESULT_FAILED;
-    }
-    if (State().presenting != dd) {
-        WebKeepReason("SetDisplayMode needs exclusive mode first");
+    const char* reason = nullptr;
+    if (CheckDisplayMode(dd, State().presenting == dd, width, height, bitsPerPixel, &reason) != RESULT_OK) {
+        if (reason)
+            WebKeepReason(reason);
         return RESULT_FAILED;
     }
     State().staging.assign(static_cast<size_t>(width) * height, 0xFF000000u);

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/win_main.h"
-#include "display/display_device.h"
-#include "display/scene.h"
+#include "app/app_testing.h"
+#include "display/display_testing.h"
 #include "music/music.h"
 #include "platform/headless/headless.h"
 #include "tests/support/process_fixture.h"
@@ -16,12 +14,7 @@
 class ShellTest : public ProcessTest {
 protected:
     // The window and the display up, as WinMain has them before seeding.
-    static void StartWindowAndDisplay() {
-        app.instance = OsModuleHandle();
-        app.showCommand = SW_SHOWNORMAL;
-        ASSERT_TRUE(CreateMainWindow());
-        ASSERT_TRUE(InitDisplay(mainWindow));
-    }
+    static void StartWindowAndDisplay() { ASSERT_TRUE(OpenWindowAndDisplay(OsModuleHandle(), SW_SHOWNORMAL)); }
 
     static int RunWinMain() { return WinMain(OsModuleHandle(), nullptr, "", SW_SHOWNORMAL); }
 

@@ -2,7 +2,7 @@
 // window set-up, the seeding of the stars, the exact pre-roll, the frame
 // loop and the exit codes.
 #include "display/error_exit.h"
-#include "platform/crt_rand.h"
+#include "display/frame.h"
 #include "platform/window_core.h"
 #include "shell_fixture.h"
 
@@ -26,10 +26,10 @@ protected:
 TEST_F(WinMainTest, TheWindowIsATopMostPopUpCoveringTheScreen) {
     HeadlessSetScreenSize(1920, 1080);
     app.instance = OsModuleHandle();
-    ASSERT_TRUE(CreateMainWindow());
+    Window* created = CreateMainWindow();
     Window* window = HeadlessWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window, mainWindow);
+    EXPECT_EQ(window, created);
     EXPECT_EQ(window->className, "Quillon");
     EXPECT_EQ(window->title, "Quillon");
     EXPECT_EQ(window->exStyle, WS_EX_TOPMOST);
@@ -185,24 +185,45 @@ TEST_F(WinMainTest, AMinimisedWindowComposesNoFrames) {
     EXPECT_EQ(HeadlessFlipCount(), 1 + 6);
 }
 
-TEST_F(WinMainTest, StarsAreSeededFromTheClockTopThenBottom) {
-    const uint32_t now = 0x12345678;
-    HeadlessSetTime(now);
-    RunStartUp();
+// Where the border stars stand, worked out once from the C runtime
+// generator and the stars' rules (clock 0x12345678 at start-up, 100000 for
+// the second seed) and confirmed by the program as it was written: a
+// star's four draws are x, y, speed and grey, a top star then the bottom
+// star of the same index; after 150 frames top star 0 (speed 5) has left
+// the screen and been renewed from the generator, the others have moved.
+struct PinnedStar {
+    uint32_t clock; // OsTimeGetTime at StartUp: the seed
+    int frames;     // ComposeFrame calls after StartUp
+    int index;
+    bool top;
+    int32_t x, y, speed, colour;
+};
 
-    // Four draws per star, x, y, speed, grey; a top star, then the bottom
-    // star of the same index.
-    CrtSrand(now);
-    for (int i = 0; i < STAR_COUNT; ++i) {
-        SCOPED_TRACE(i);
-        for (bool top : {true, false}) {
-            const Star& star = top ? scene.topStars[i] : scene.bottomStars[i];
-            const int r1 = CrtRand(), r2 = CrtRand(), r3 = CrtRand(), r4 = CrtRand();
-            EXPECT_EQ(star.x, top ? -(r1 % 50) : r1 % 50 + 640);
-            EXPECT_EQ(star.y, top ? r2 % 24 : r2 % 24 + 456);
-            EXPECT_EQ(star.speed, r3 % 5 + 1);
-            EXPECT_EQ(star.colour, (r4 % 245 + 10) * 0x010101);
-        }
+constexpr PinnedStar PINNED_STARS[] = {
+    {0x12345678, 0, 0, true, -39, 7, 5, 0xF7F7F7},     {0x12345678, 0, 0, false, 686, 477, 4, 0x3C3C3C},
+    {0x12345678, 0, 1, true, -23, 13, 1, 0x707070},    {0x12345678, 0, 1, false, 669, 471, 3, 0xDEDEDE},
+    {0x12345678, 0, 14, true, -11, 12, 1, 0xE2E2E2},   {0x12345678, 0, 14, false, 657, 457, 4, 0xDBDBDB},
+    {100000, 0, 0, true, -34, 14, 4, 0x3C3C3C},        {100000, 0, 0, false, 651, 472, 2, 0x242424},
+    {100000, 0, 14, true, -20, 8, 5, 0x414141},        {100000, 0, 14, false, 673, 471, 5, 0x474747},
+    {0x12345678, 150, 0, true, -4, 8, 1, 0x474747},    {0x12345678, 150, 0, false, 86, 477, 4, 0x3C3C3C},
+    {0x12345678, 150, 1, true, 127, 13, 1, 0x707070},  {0x12345678, 150, 1, false, 219, 471, 3, 0xDEDEDE},
+    {0x12345678, 150, 14, true, 139, 12, 1, 0xE2E2E2}, {0x12345678, 150, 14, false, 57, 457, 4, 0xDBDBDB},
+};
+
+TEST_F(WinMainTest, StarsAreSeededFromTheClockTopThenBottom) {
+    for (const PinnedStar& row : PINNED_STARS) {
+        SCOPED_TRACE(testing::Message() << "clock " << row.clock << ", " << row.frames << " frames, "
+                                        << (row.top ? "top" : "bottom") << " star " << row.index);
+        ResetProcessState();
+        HeadlessSetTime(row.clock);
+        RunStartUp();
+        for (int f = 0; f < row.frames; ++f)
+            ASSERT_TRUE(ComposeFrame());
+        const Star& star = row.top ? scene.topStars[row.index] : scene.bottomStars[row.index];
+        EXPECT_EQ(star.x, row.x);
+        EXPECT_EQ(star.y, row.y);
+        EXPECT_EQ(star.speed, row.speed);
+        EXPECT_EQ(star.colour, row.colour);
     }
 }
 

@@ -132,7 +132,7 @@ TEST_F(WindowProcTest, EveryRowOfTheTable) {
     for (const Row& row : ROWS) {
         SCOPED_TRACE(row.name);
         Apply(row.before);
-        WindowProc(mainWindow, row.message, row.wParam, 0);
+        WindowProc(DisplayWindow(), row.message, row.wParam, 0);
         EXPECT_EQ(Current(), row.after);
         EXPECT_TRUE(app.running);
     }
@@ -146,11 +146,11 @@ TEST_F(WindowProcTest, PagesCycleOneToFourAndBackToOne) {
     Apply(SHOWN);
     const uint8_t expected[] = {2, 3, 4, 1, 2};
     for (uint8_t page : expected) {
-        WindowProc(mainWindow, WM_RBUTTONDOWN, 0, 0);
+        WindowProc(DisplayWindow(), WM_RBUTTONDOWN, 0, 0);
         EXPECT_EQ(scene.targetPage, page);
         EXPECT_TRUE(scene.pageSliding);
         // A second press while the wipe runs changes nothing.
-        WindowProc(mainWindow, WM_RBUTTONDOWN, 0, 0);
+        WindowProc(DisplayWindow(), WM_RBUTTONDOWN, 0, 0);
         EXPECT_EQ(scene.targetPage, page);
         scene.pageSliding = false; // the wipe and reveal have ended
     }
@@ -178,7 +178,7 @@ TEST_F(WindowProcTest, DestroyShutsEverythingDown) {
     ASSERT_TRUE(MusicStart() || HeadlessCallCount("WaveOutOpen") == 1);
     ASSERT_TRUE(HeadlessAudioOpen());
     HeadlessClearReleaseLog();
-    WindowProc(mainWindow, WM_DESTROY, 0, 0);
+    WindowProc(DisplayWindow(), WM_DESTROY, 0, 0);
 
     // The music stops (its feeder ended, the device closed) before the
     // display goes, and the DirectDraw object is the last thing released.
@@ -202,7 +202,7 @@ TEST_F(WindowProcTest, DestroyShutsEverythingDown) {
 
 TEST_F(WindowProcTest, CloseGoesThroughTheDefaultProcedureToDestroy) {
     StartWindowAndDisplay();
-    WindowProc(mainWindow, WM_CLOSE, 0, 0);
+    WindowProc(DisplayWindow(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(HeadlessWindowDestroyed());
     EXPECT_FALSE(app.running);
     EXPECT_FALSE(HeadlessDisplayHeld());

@@ -17,6 +17,7 @@
 
 #include "capture/capture_options.h"
 #include "capture/capture_run.h"
+#include "app/tour.h"
 #include "display/scene.h"
 #include "platform/headless/headless.h"
 #include "tests/support/process_fixture.h"
@@ -38,8 +39,8 @@ class RecordingSink : public FrameSink {
 public:
     bool Frame(int64_t index, const uint32_t*, int width, int height, const int16_t* samples,
                int sampleFrames) override {
-        frames.push_back({index, sampleFrames, width, height, scene.targetPage,
-                          !scene.revealing && !scene.pageSliding && !scene.quitRequested, scene.quitRequested});
+        frames.push_back({index, sampleFrames, width, height, static_cast<uint8_t>(ScenePage()), SceneAtRest(),
+                          SceneQuitRequested()});
         sound.insert(sound.end(), samples, samples + 2 * static_cast<size_t>(sampleFrames));
         return index + 1 != refuseAfter;
     }

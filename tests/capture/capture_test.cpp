@@ -354,7 +354,7 @@ int TicksIn(int64_t first, int64_t last, int fps) {
     uint32_t reference = 0;
     for (int64_t n = 0; n <= last; ++n) {
         const uint32_t now = CAPTURE_START_MS + FrameTimeMs(n, fps);
-        if (now - reference > transitionInterval) {
+        if (now - reference > TRANSITION_INTERVAL) {
             reference = now;
             if (n >= first)
                 ++ticks;

@@ -164,7 +164,7 @@ TEST_F(DisplayDeviceTest, AMissingOrMisshapenTextResourceEndsTheSetUp) {
 TEST_F(DisplayDeviceTest, TheScreenIsTakenExclusivelyFullScreenAt640x480) {
     StartWindowAndDisplay();
     ASSERT_NE(display.dd, nullptr);
-    EXPECT_EQ(display.dd->cooperativeWindow, mainWindow);
+    EXPECT_EQ(display.dd->cooperativeWindow, HeadlessWindow());
     EXPECT_EQ(display.dd->cooperativeFlags, 0x13u); // exclusive, full screen, reboot allowed
     EXPECT_EQ(display.dd->modeWidth, 640);
     EXPECT_EQ(display.dd->modeHeight, 480);
@@ -196,9 +196,10 @@ TEST_F(DisplayDeviceTest, EverySetupFailureOfARebuildIsFollowedByTheRestoreMessa
 
 TEST_F(DisplayDeviceTest, AFailureReleasesWhatExistsSoFarInOrder) {
     app.instance = OsModuleHandle();
-    ASSERT_TRUE(CreateMainWindow());
+    Window* window = CreateMainWindow();
+    ASSERT_NE(window, nullptr);
     HeadlessInjectFault("CreateSurface", "FONT", FaultMode::Always);
-    EXPECT_FALSE(InitDisplay(mainWindow));
+    EXPECT_FALSE(InitDisplay(window));
     EXPECT_EQ(HeadlessReleaseLog(),
               (std::vector<std::string>{"PRIMARY", "BACKGROUND", "VIEWPAGE", "ANI", "FPS", "DirectDraw"}));
 }

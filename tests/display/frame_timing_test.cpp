@@ -60,7 +60,7 @@ TEST_F(FrameTimingTest, TicksSurviveTheClockWrapping) {
 }
 
 TEST(RevealOffsets, SlowDownToRest) {
-    EXPECT_EQ(revealOffsets[0], 632);
+    EXPECT_EQ(REVEAL_OFFSETS[0], 632);
     // Decrement per step, by the first index where it applies.
     const std::pair<int, int> pieces[] = {{1, 8}, {55, 7}, {65, 6}, {75, 5}, {81, 4}, {85, 3}, {89, 2}, {92, 1}};
     for (int i = 1; i < REVEAL_STEPS; ++i) {
@@ -68,12 +68,12 @@ TEST(RevealOffsets, SlowDownToRest) {
         for (auto [first, d] : pieces)
             if (i >= first)
                 decrement = d;
-        EXPECT_EQ(revealOffsets[i - 1] - revealOffsets[i], decrement) << "step " << i;
+        EXPECT_EQ(REVEAL_OFFSETS[i - 1] - REVEAL_OFFSETS[i], decrement) << "step " << i;
     }
     const std::pair<int, int> landmarks[] = {{54, 200}, {64, 130}, {74, 70}, {80, 40},
                                              {84, 24},  {88, 12},  {91, 6},  {97, 0}};
     for (auto [step, offset] : landmarks)
-        EXPECT_EQ(revealOffsets[step], offset) << "step " << step;
+        EXPECT_EQ(REVEAL_OFFSETS[step], offset) << "step " << step;
 }
 
 // Line i of the shown page, drawn shifted right by `offset`, as it must
@@ -116,7 +116,7 @@ TEST_F(FrameTimingTest, RevealDrawsMovingLinesAndNothingAfterTheFirstWaitingLine
     // 20 just started), line 21 waits, and lines 21..31 are not drawn.
     ASSERT_TRUE(Frame());
     for (int i = 0; i <= 20; ++i)
-        ExpectLineOnScreen(i, revealOffsets[std::min(97, 40 - 2 * i)]);
+        ExpectLineOnScreen(i, REVEAL_OFFSETS[std::min(97, 40 - 2 * i)]);
     for (int x = 0; x < SCREEN_WIDTH; ++x) {
         for (int y = PAGE_AREA_Y + 12 * 21; y < ANI_BOX_Y; ++y)
             ASSERT_EQ(HeadlessPixel(display.primary, x, y), MIDDLE_COLOUR) << x << "," << y;
@@ -259,7 +259,7 @@ TEST_F(FrameTimingTest, ClosingEatsTheAnimationThenWipesAndEndsWithExitCodeOne) 
     const std::vector<Message> queued = HeadlessQueuedMessages();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].message, WM_DESTROY);
-    EXPECT_EQ(queued[0].window, mainWindow);
+    EXPECT_EQ(queued[0].window, DisplayWindow());
     int exitCode = -1;
     EXPECT_FALSE(MessageStep(&exitCode));
     EXPECT_FALSE(app.running);

@@ -18,11 +18,11 @@ TEST(TextGradient, TwoLinearPieces) {
         {191, 0xFAA100}, {287, 0xFCC500}, {382, 0xFDE900}, {383, 0xFEEA00},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RgbPixel(textGradient[c.row]), c.pixel) << "row " << c.row;
+        EXPECT_EQ(RgbPixel(TEXT_GRADIENT[c.row]), c.pixel) << "row " << c.row;
     for (int r = 1; r < PAGE_HEIGHT; ++r) {
-        EXPECT_GE(textGradient[r][0], textGradient[r - 1][0]);
-        EXPECT_GE(textGradient[r][1], textGradient[r - 1][1]);
-        EXPECT_EQ(textGradient[r][2], 0);
+        EXPECT_GE(TEXT_GRADIENT[r][0], TEXT_GRADIENT[r - 1][0]);
+        EXPECT_GE(TEXT_GRADIENT[r][1], TEXT_GRADIENT[r - 1][1]);
+        EXPECT_EQ(TEXT_GRADIENT[r][2], 0);
     }
 }
 
@@ -54,7 +54,7 @@ uint32_t ExpectedPagePixel(const uint8_t* text, int page, int x, int row) {
     const uint8_t code = text[2560 * page + 80 * (row / 12) + x / 8];
     const int cellX = code >= 32 && code <= 129 ? 8 * (code - 32) : 0;
     const uint32_t fontPixel = HeadlessPixel(display.font, cellX + x % 8, row % 12);
-    return (fontPixel & 0x00FFFFFFu) == 0 ? RgbPixel(textGradient[row]) : fontPixel;
+    return (fontPixel & 0x00FFFFFFu) == 0 ? RgbPixel(TEXT_GRADIENT[row]) : fontPixel;
 }
 
 void ExpectAllPagesRendered() {
@@ -91,7 +91,7 @@ TEST_F(PagesTest, AnotherTextResourceIsWhatThePagesShow) {
         text[i] = static_cast<uint8_t>(i * 7 + i / 256);
     HeadlessSetResource("TEXT", RT_RCDATA_TYPE, text);
     ReleaseDisplay();
-    ASSERT_TRUE(InitDisplay(mainWindow));
+    ASSERT_TRUE(InitDisplay(DisplayWindow()));
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
     ASSERT_NE(display.text, nullptr);
     EXPECT_TRUE(std::equal(text.begin(), text.end(), display.text));
@@ -144,7 +144,7 @@ TEST_F(PagesTest, WidePitchIsHonouredAndItsPaddingUntouched) {
         StartScene();
         ReleaseDisplay();
         HeadlessSetPitchPadding("PAGE", c.padding);
-        ASSERT_TRUE(InitDisplay(mainWindow));
+        ASSERT_TRUE(InitDisplay(DisplayWindow()));
         ASSERT_EQ(HeadlessPitch(display.page), 2560 + c.padding);
         MarkFontEdges();
         ASSERT_TRUE(RenderPages());

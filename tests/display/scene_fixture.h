@@ -8,14 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/win_main.h"
-#include "display/display_device.h"
+#include "app/app_testing.h"
+#include "display/display_testing.h"
 #include "display/frame.h"
-#include "display/pages.h"
 #include "display/layout.h"
-#include "display/scene.h"
-#include "display/stars.h"
+#include "display/pages.h"
 #include "platform/crt_rand.h"
 #include "platform/headless/headless.h"
 #include "tests/support/process_fixture.h"
@@ -63,8 +60,9 @@ protected:
     // parked. A table's case starts with ResetProcessState(); StartScene().
     static void StartScene() {
         HeadlessSetTime(START_TIME);
-        ASSERT_TRUE(CreateMainWindow());
-        ASSERT_TRUE(InitDisplay(mainWindow));
+        Window* window = CreateMainWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(InitDisplay(window));
         ParkStars();
     }
 

@@ -12,15 +12,22 @@
 #   - nothing includes capture/, tools/, tests/ or bench/;
 #   - a backend's headers (platform/<backend>/, <SDL.h>, <windows.h>,
 #     <ddraw.h>, <emscripten...>) are included only by that backend.
+# Files (every #include "..." between .cpp, .h and .c files in any folder of
+# the tree but build trees and tests/layering/fixtures/):
+#   - no two files include each other, directly or through others, where a
+#     header and its .cpp (or .c) of the same name count as one file: a.cpp
+#     including b.h while b.cpp includes a.h is a circle.
 # Links (the graph quillon_write_link_graph writes when the tree is configured):
 #   - a library links only libraries of the layers below it (a backend the
 #     platform core, not the other way round);
 #   - no two libraries link each other, directly or through others.
-# Prints every fault found, one a line, and fails when there is one.
+# Prints every fault found, one a line, and fails when there is one. The
+# tests layering_detects_* run it over small trees under fixtures/, each with
+# one fault planted, and expect that fault.
 cmake_minimum_required(VERSION 3.25)
 
 set(faults)
-set(BACKENDS sdl headless web win32)
+set(BACKENDS sdl headless web win32 template)
 
 # The unit a path of the tree belongs to: app, display, music, platform,
 # platform/<backend>, or its top folder (tools, capture, tests, ...).
@@ -75,20 +82,27 @@ list(LENGTH files file_count)
 if(file_count EQUAL 0)
   message(FATAL_ERROR "layering: no sources under ${SOURCE_DIR}")
 endif()
+# The tree-relative path `included` (from an #include "..." in `file`)
+# names: beside the including file, else from the top of the tree; empty for
+# a generated header (quillon_version.h), which is neither and no layer's.
+function(resolve_include file included out)
+  get_filename_component(dir ${file} DIRECTORY)
+  set(target "")
+  if(dir AND EXISTS ${SOURCE_DIR}/${dir}/${included})
+    cmake_path(SET target NORMALIZE "${dir}/${included}")
+  elseif(EXISTS ${SOURCE_DIR}/${included} OR included MATCHES "/")
+    cmake_path(SET target NORMALIZE "${included}")
+  endif()
+  set(${out} "${target}" PARENT_SCOPE)
+endfunction()
+
 foreach(file IN LISTS files)
   unit_of(${file} from)
-  get_filename_component(dir ${file} DIRECTORY)
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
-      set(included ${CMAKE_MATCH_1})
-      # Beside the including file, else from the top of the tree (a
-      # generated header, quillon_version.h, is neither and no layer's).
-      if(EXISTS ${SOURCE_DIR}/${dir}/${included})
-        cmake_path(SET target NORMALIZE "${dir}/${included}")
-      elseif(EXISTS ${SOURCE_DIR}/${included} OR included MATCHES "/")
-        cmake_path(SET target NORMALIZE "${included}")
-      else()
+      resolve_include(${file} "${CMAKE_MATCH_1}" target)
+      if(NOT target)
         continue()
       endif()
       unit_of(${target} to)
@@ -106,6 +120,58 @@ foreach(file IN LISTS files)
     endif()
   endforeach()
 endforeach()
+
+# --- file circles ------------------------------------------------------------
+
+# A file and the header of the same name are one node: "display/pages" for
+# display/pages.h and display/pages.cpp.
+file(GLOB_RECURSE all_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.c)
+list(FILTER all_files EXCLUDE REGEX "^(build[^/]*|[.][^/]*)/|/CMakeFiles/|^tests/layering/fixtures/")
+set(nodes)
+foreach(file IN LISTS all_files)
+  string(REGEX REPLACE "[.][^./]+$" "" node ${file})
+  list(APPEND nodes ${node})
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      resolve_include(${file} "${CMAKE_MATCH_1}" target)
+      if(target AND EXISTS ${SOURCE_DIR}/${target})
+        string(REGEX REPLACE "[.][^./]+$" "" to ${target})
+        if(NOT to STREQUAL node)
+          list(APPEND includes_${node} ${to})
+        endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES nodes)
+
+# A circle of files: a walk along the includes that comes back to where it
+# started. Each node is walked from once; `path` is the walk so far.
+set(files_done)
+function(walk_files node path)
+  if(node IN_LIST path)
+    list(FIND path ${node} at)
+    list(SUBLIST path ${at} -1 circle)
+    list(APPEND circle ${node})
+    list(JOIN circle " -> " text)
+    set(faults ${faults} "files include each other: ${text}" PARENT_SCOPE)
+    return()
+  endif()
+  if(node IN_LIST files_done)
+    return()
+  endif()
+  list(APPEND path ${node})
+  foreach(next IN LISTS includes_${node})
+    walk_files(${next} "${path}")
+  endforeach()
+  set(files_done ${files_done} ${node} PARENT_SCOPE)
+  set(faults ${faults} PARENT_SCOPE)
+endfunction()
+foreach(node IN LISTS nodes)
+  walk_files(${node} "")
+endforeach()
+list(LENGTH nodes node_count)
 
 # --- links -------------------------------------------------------------------
 
@@ -196,4 +262,5 @@ if(fault_count GREATER 0)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "layering: ${fault_count} fault(s):\n  ${text}")
 endif()
-message(STATUS "layering: ${file_count} files and ${library_count} libraries, every include and link points down")
+message(STATUS "layering: ${file_count} files and ${library_count} libraries, every include and link points down; "
+               "${node_count} files of the tree (a header and its source as one) include no circle")

@@ -49,7 +49,7 @@ class MixerTest : public MusicTest {
 protected:
     // Voice 0 playing `sample` at a settled volume of `volume` steps on both sides.
     Voice& Settled(const Sample* sample, uint32_t stepInteger, uint32_t stepFraction, int32_t volume = 255) {
-        Voice& v = mixer.voices[0];
+        Voice& v = MixerVoice(0);
         v.sample = sample;
         v.stepInteger = stepInteger;
         v.stepFraction = stepFraction;
@@ -68,7 +68,7 @@ protected:
     Module amiga{};
     void SetUp() override {
         MusicTest::SetUp();
-        mixer.rampShift = RAMP_COARSE;
+        SetRampResolution(RAMP_COARSE);
         linear.flags = FLAG_LINEAR_TABLE;
         amiga.flags = 0;
         songPosition.globalVolume = 64;
@@ -116,11 +116,11 @@ void StepTest::Check(const StepCase& c) {
     channel.period = c.period;
     channel.periodOffset = c.periodOffset;
     channel.pending = PENDING_FREQUENCY;
-    mixer.voices[0].stepInteger = 7; // what an update that is dropped leaves
-    mixer.voices[0].stepFraction = 7;
+    MixerVoice(0).stepInteger = 7; // what an update that is dropped leaves
+    MixerVoice(0).stepFraction = 7;
     UpdateVoice(0, SmallChannel(0), &emptySample, c.linearTable ? &linear : &amiga);
-    EXPECT_EQ(mixer.voices[0].stepInteger, c.stepInteger);
-    EXPECT_EQ(mixer.voices[0].stepFraction, c.stepFraction);
+    EXPECT_EQ(MixerVoice(0).stepInteger, c.stepInteger);
+    EXPECT_EQ(MixerVoice(0).stepFraction, c.stepFraction);
 }
 
 // Expected fractions are (f mod 44100) * 2^32 / 44100.
@@ -130,8 +130,8 @@ TEST_F(MixerTest, EightThousandHertzStepsThroughTheSampleAtItsRate) {
     TestSample s(Ramp(20000, 1));
     Settled(&s.sample, 0, 814485521u);
     Mix(44100);
-    EXPECT_EQ(mixer.voices[0].position, 8362u);
-    EXPECT_GT(mixer.voices[0].positionFraction, 0xFFFF0000u);
+    EXPECT_EQ(MixerVoice(0).position, 8362u);
+    EXPECT_GT(MixerVoice(0).positionFraction, 0xFFFF0000u);
 }
 
 struct VolumeCase {
@@ -178,8 +178,8 @@ void VoiceVolumeTest::Check(const VolumeCase& c) {
     songPosition.globalVolume = c.global;
     UpdateVoice(0, SmallChannel(0), &emptySample, &linear);
     EXPECT_EQ(channel.voiceVolume, c.voiceVolume);
-    EXPECT_EQ(mixer.voices[0].leftVolume, Step(c.left));
-    EXPECT_EQ(mixer.voices[0].rightVolume, Step(c.right));
+    EXPECT_EQ(MixerVoice(0).leftVolume, Step(c.left));
+    EXPECT_EQ(MixerVoice(0).rightVolume, Step(c.right));
 }
 
 TEST_F(MixerTest, VolumeFromSilenceRampsUpIn128EqualSteps) {
@@ -246,7 +246,7 @@ TEST_F(MixerTest, TheRampResolutionDecidesTheLevelABrokenRampKeeps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetCase();
-        mixer.rampShift = c.rampShift;
+        SetRampResolution(c.rampShift);
         Voice& v = Settled(&s.sample, 1, 0, 0);
         v.leftVolume = 1;
         Mix(3);
@@ -282,17 +282,17 @@ TEST_F(MixerTest, NoteStartCrossFadesTheTwoVoicesOfAChannel) {
     channel.pending = PENDING_TRIGGER | PENDING_FREQUENCY | PENDING_VOLUME | PENDING_PANNING;
     UpdateVoice(3, SmallChannel(3), &old.sample, &linear);
     Mix(400); // the old note is at full level
-    ASSERT_EQ(mixer.voices[3].levelLeft, Step(127) * 256);
+    ASSERT_EQ(MixerVoice(3).levelLeft, Step(127) * 256);
 
     channel.pending = PENDING_TRIGGER | PENDING_FREQUENCY | PENDING_VOLUME;
     UpdateVoice(3, SmallChannel(3), &fresh.sample, &linear);
-    EXPECT_EQ(ChannelVoice(3), &mixer.voices[35]);
-    EXPECT_EQ(mixer.voices[35].index, 35);
-    EXPECT_EQ(mixer.voices[35].sample, &fresh.sample);
-    EXPECT_EQ(mixer.voices[35].position, 0u);
-    EXPECT_EQ(mixer.voices[3].sample, &old.sample);
-    EXPECT_EQ(mixer.voices[3].leftVolume, 0);
-    EXPECT_EQ(mixer.voices[3].rightVolume, 0);
+    EXPECT_EQ(ChannelVoice(3), &MixerVoice(35));
+    EXPECT_EQ(MixerVoice(35).index, 35);
+    EXPECT_EQ(MixerVoice(35).sample, &fresh.sample);
+    EXPECT_EQ(MixerVoice(35).position, 0u);
+    EXPECT_EQ(MixerVoice(3).sample, &old.sample);
+    EXPECT_EQ(MixerVoice(3).leftVolume, 0);
+    EXPECT_EQ(MixerVoice(3).rightVolume, 0);
 
     std::vector<float> out = Mix(200);
     const float gain = 127.0f / 255.0f;
@@ -304,22 +304,22 @@ TEST_F(MixerTest, NoteStartCrossFadesTheTwoVoicesOfAChannel) {
     EXPECT_NEAR(out[2 * 128], gain * 20000.0f, 0.5f);
     EXPECT_NEAR(out[2 * 199], gain * 20000.0f, 0.5f);
     // The old voice goes on at level 0 (its loop never ends).
-    EXPECT_EQ(mixer.voices[3].levelLeft, 0);
-    EXPECT_NE(mixer.voices[3].sample, nullptr);
+    EXPECT_EQ(MixerVoice(3).levelLeft, 0);
+    EXPECT_NE(MixerVoice(3).sample, nullptr);
 
     // The next note start takes the first voice again.
     channel.pending = PENDING_TRIGGER;
     UpdateVoice(3, SmallChannel(3), &old.sample, &linear);
-    EXPECT_EQ(ChannelVoice(3), &mixer.voices[3]);
+    EXPECT_EQ(ChannelVoice(3), &MixerVoice(3));
 }
 
 TEST_F(MixerTest, NoteStartOnAnIdleVoiceStaysOnIt) {
-    mixer.channelVoice[8] = 40;
+    SetChannelVoice(8, 40);
     SmallChannel(8)->pending = PENDING_TRIGGER;
     TestSample s(std::vector<int16_t>(4, 1));
     UpdateVoice(8, SmallChannel(8), &s.sample, &linear);
-    EXPECT_EQ(ChannelVoice(8), &mixer.voices[40]);
-    EXPECT_EQ(mixer.voices[8].sample, nullptr);
+    EXPECT_EQ(ChannelVoice(8), &MixerVoice(40));
+    EXPECT_EQ(MixerVoice(8).sample, nullptr);
 }
 
 TEST_F(MixerTest, SampleWithoutLoopStopsExactlyAfterItsLastFrame) {
@@ -339,13 +339,13 @@ TEST_F(MixerTest, SampleWithoutLoopStopsExactlyAfterItsLastFrame) {
     EXPECT_FLOAT_EQ(out[2 * 6], 4000.0f);
     EXPECT_FLOAT_EQ(out[2 * 7], 2000.0f);
     EXPECT_FLOAT_EQ(out[2 * 8], 0.0f);
-    EXPECT_EQ(mixer.voices[0].sample, nullptr);
+    EXPECT_EQ(MixerVoice(0).sample, nullptr);
 }
 
 TEST_F(MixerTest, EmptySampleStopsInItsFirstRun) {
     Settled(&emptySample, 1, 0);
     std::vector<float> out = Mix(4);
-    EXPECT_EQ(mixer.voices[0].sample, nullptr);
+    EXPECT_EQ(MixerVoice(0).sample, nullptr);
     EXPECT_FLOAT_EQ(out[0], 0.0f);
 }
 
@@ -358,8 +358,8 @@ TEST_F(MixerTest, ForwardLoopReplaysItsFramesAndCarriesTheFraction) {
     const float expected[] = {0, 150, 300, 450, 200, 350, 500, 250, 400, 350, 300};
     for (int i = 0; i < 11; ++i)
         EXPECT_FLOAT_EQ(out[2 * i], expected[i]) << i;
-    EXPECT_EQ(mixer.voices[0].position, 4u);
-    EXPECT_EQ(mixer.voices[0].positionFraction, 0x80000000u);
+    EXPECT_EQ(MixerVoice(0).position, 4u);
+    EXPECT_EQ(MixerVoice(0).positionFraction, 0x80000000u);
 }
 
 TEST_F(MixerTest, PingPongLoopMirrorsOneStepShortOfTheExactImage) {
@@ -548,22 +548,22 @@ TEST_F(MixerTest, IdleVoicesAndEmptyRequestsMixNothing) {
     MixVoices(out.data(), 0);
     MixVoices(out.data(), -3);
     EXPECT_EQ(out[0], 0.0f);
-    EXPECT_EQ(mixer.voices[0].position, 0u);
+    EXPECT_EQ(MixerVoice(0).position, 0u);
 }
 
 TEST_F(MixerTest, ResetVoicesNumbersEveryVoiceWithAStepOfOne) {
-    mixer.voices[17].leftVolume = 9;
-    mixer.channelVoice[5] = 37;
+    MixerVoice(17).leftVolume = 9;
+    SetChannelVoice(5, 37);
     ResetVoices();
     for (int i = 0; i < VOICE_COUNT; ++i) {
-        EXPECT_EQ(mixer.voices[i].index, i);
-        EXPECT_EQ(mixer.voices[i].stepInteger, 1u);
-        EXPECT_EQ(mixer.voices[i].stepFraction, 0u);
-        EXPECT_EQ(mixer.voices[i].leftVolume, 0);
-        EXPECT_EQ(mixer.voices[i].sample, nullptr);
+        EXPECT_EQ(MixerVoice(i).index, i);
+        EXPECT_EQ(MixerVoice(i).stepInteger, 1u);
+        EXPECT_EQ(MixerVoice(i).stepFraction, 0u);
+        EXPECT_EQ(MixerVoice(i).leftVolume, 0);
+        EXPECT_EQ(MixerVoice(i).sample, nullptr);
     } // Channel i back on voice i.
     for (int c = 0; c < VOICE_COUNT / 2; ++c)
-        EXPECT_EQ(ChannelVoice(c), &mixer.voices[c]);
+        EXPECT_EQ(ChannelVoice(c), &MixerVoice(c));
 }
 
 } // namespace
@@ -609,15 +609,21 @@ XmSong BusySong() {
     return xm;
 }
 
+// Every path this processor has, widest first; the scalar loops last.
+std::vector<MixerPath> PathsHere() {
+    std::vector<MixerPath> paths;
+    for (MixerPath path : {MixerPath::Avx512, MixerPath::Avx2, MixerPath::Sse2, MixerPath::Scalar})
+        if (SetMixerPath(path))
+            paths.push_back(path);
+    ResetMixer();
+    return paths;
+}
+
 class VectorMixingTest : public MusicTest {
 protected:
-    void TearDown() override {
-        SetVectorMixing(true);
-        MusicTest::TearDown();
-    }
-    std::vector<int16_t> RenderWith(const std::vector<uint8_t>& bytes, bool vector, int32_t frames) {
+    std::vector<int16_t> RenderWith(const std::vector<uint8_t>& bytes, MixerPath path, int32_t frames) {
         ResetMusicState();
-        SetVectorMixing(vector);
+        EXPECT_TRUE(SetMixerPath(path));
         Module* loaded = LoadBytes(bytes);
         EXPECT_NE(loaded, nullptr);
         if (!loaded)
@@ -629,25 +635,72 @@ protected:
     }
 };
 
-TEST_F(VectorMixingTest, VectorAndPortableLoopsGiveIdenticalOutput) {
+TEST_F(VectorMixingTest, EveryPathGivesTheScalarLoopsOutput) {
     std::vector<uint8_t> bytes = BuildXm(BusySong());
-    std::vector<int16_t> wide = RenderWith(bytes, true, 3 * 44100);
-    std::vector<int16_t> portable = RenderWith(bytes, false, 3 * 44100);
-    ASSERT_EQ(wide.size(), portable.size());
+    std::vector<int16_t> scalar = RenderWith(bytes, MixerPath::Scalar, 3 * 44100);
     size_t loud = 0;
-    for (size_t i = 0; i < wide.size(); ++i) {
-        ASSERT_EQ(wide[i], portable[i]) << "value " << i;
-        loud += wide[i] != 0;
+    for (int16_t value : scalar)
+        loud += value != 0;
+    EXPECT_GT(loud, scalar.size() / 2);
+    for (MixerPath path : PathsHere()) {
+        SCOPED_TRACE(MixerPathName(path));
+        std::vector<int16_t> pcm = RenderWith(bytes, path, 3 * 44100);
+        ASSERT_EQ(pcm.size(), scalar.size());
+        for (size_t i = 0; i < pcm.size(); ++i)
+            ASSERT_EQ(pcm[i], scalar[i]) << "value " << i;
     }
-    EXPECT_GT(loud, wide.size() / 2);
+}
+
+// The names xmrender's --mixer takes, and back.
+TEST(MixerPathTest, NamesAndPathsCorrespond) {
+    struct Case {
+        const char* name;
+        bool known;
+        MixerPath path;
+    };
+    const Case cases[] = {
+        {"avx512", true, MixerPath::Avx512}, {"avx2", true, MixerPath::Avx2},   {"sse2", true, MixerPath::Sse2},
+        {"scalar", true, MixerPath::Scalar}, {"AVX2", false, MixerPath::Avx2},  {"avx", false, MixerPath::Avx2},
+        {"", false, MixerPath::Avx2},        {nullptr, false, MixerPath::Avx2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "null");
+        MixerPath path = MixerPath::Avx2;
+        ASSERT_EQ(MixerPathNamed(c.name, path), c.known);
+        EXPECT_EQ(path, c.path); // untouched when unknown
+        if (c.known) {
+            EXPECT_STREQ(MixerPathName(path), c.name);
+        }
+    }
+}
+
+TEST_F(MixerTest, APathIsTakenOnlyWhereTheProcessorHasIt) {
+    // A fresh mixer takes the widest path there is; the scalar loops run anywhere.
+    EXPECT_EQ(CurrentMixerPath(), WidestMixerPath());
+    ASSERT_TRUE(SetMixerPath(MixerPath::Scalar));
+    EXPECT_EQ(CurrentMixerPath(), MixerPath::Scalar);
+    // A path the processor lacks is refused and changes nothing; any wider
+    // than the widest is one.
+    for (MixerPath path : {MixerPath::Avx512, MixerPath::Avx2, MixerPath::Sse2}) {
+        SCOPED_TRACE(MixerPathName(path));
+        if (path < WidestMixerPath()) {
+            EXPECT_FALSE(SetMixerPath(path));
+            EXPECT_EQ(CurrentMixerPath(), MixerPath::Scalar);
+        }
+    }
+    ASSERT_TRUE(SetMixerPath(WidestMixerPath()));
+    EXPECT_EQ(CurrentMixerPath(), WidestMixerPath());
+    SetMixerPath(MixerPath::Scalar);
+    ResetMixer();
+    EXPECT_EQ(CurrentMixerPath(), WidestMixerPath());
 }
 
 } // namespace
 
 namespace {
 
-// One voice mixed by the vector passes (with AVX-512 where the processor has
-// it, and with AVX2 alone) and by the plain loops, from the same state into
+// One voice mixed on every path the processor has (AVX-512, AVX2, SSE2) and
+// by the scalar loops, from the same state into
 // the same non-zero buffer: the floats must agree to the bit, and so must
 // the voice afterwards. The cases cover each kind of pass (steps up
 // to one frame, up to two, beyond), both directions of a ping-pong loop, a
@@ -689,16 +742,9 @@ const PassCase passCases[] = {
      30000},
 };
 
-class PassIdentityTest : public MusicTest {
-protected:
-    void TearDown() override {
-        SetVectorMixing(true);
-        SetWidestMixing(true);
-        MusicTest::TearDown();
-    }
-};
+class PassIdentityTest : public MusicTest {};
 
-TEST_F(PassIdentityTest, VectorPassesSumAsThePlainLoopsDoToTheBit) {
+TEST_F(PassIdentityTest, EveryPathSumsAsTheScalarLoopsDoToTheBit) {
     // Loud, uneven values, so that any change of order or rounding shows.
     std::vector<int16_t> values;
     uint32_t seed = 12345;
@@ -706,6 +752,10 @@ TEST_F(PassIdentityTest, VectorPassesSumAsThePlainLoopsDoToTheBit) {
         seed = seed * 1103515245u + 12345u;
         values.push_back(static_cast<int16_t>(static_cast<int32_t>(seed >> 16) - 32768));
     }
+    std::vector<MixerPath> paths = {MixerPath::Scalar};
+    for (MixerPath path : PathsHere())
+        if (path != MixerPath::Scalar)
+            paths.push_back(path);
     for (const PassCase& c : passCases) {
         SCOPED_TRACE(c.name);
         std::vector<int16_t> data = values;
@@ -726,15 +776,14 @@ TEST_F(PassIdentityTest, VectorPassesSumAsThePlainLoopsDoToTheBit) {
         }
         for (int32_t frames = 1; frames <= 40; ++frames) {
             SCOPED_TRACE(frames);
-            // The plain loops first, then the widest passes, then AVX2's.
-            std::vector<float> out[3];
-            Voice after[3];
-            for (int way = 0; way < 3; ++way) {
+            // The scalar loops first, then every other path the processor has.
+            std::vector<float> out[4];
+            Voice after[4];
+            for (size_t way = 0; way < paths.size(); ++way) {
                 ResetMusicState();
-                mixer.rampShift = c.rampShift;
-                SetVectorMixing(way != 0);
-                SetWidestMixing(way != 2);
-                Voice& v = mixer.voices[0];
+                SetRampResolution(c.rampShift);
+                ASSERT_TRUE(SetMixerPath(paths[way]));
+                Voice& v = MixerVoice(0);
                 v.sample = &sample;
                 v.stepInteger = c.stepInteger;
                 v.stepFraction = c.stepFraction;
@@ -760,8 +809,8 @@ TEST_F(PassIdentityTest, VectorPassesSumAsThePlainLoopsDoToTheBit) {
                 }
                 after[way] = v;
             }
-            for (int way = 1; way < 3; ++way) {
-                SCOPED_TRACE(way == 1 ? "widest" : "AVX2");
+            for (size_t way = 1; way < paths.size(); ++way) {
+                SCOPED_TRACE(MixerPathName(paths[way]));
                 ASSERT_EQ(std::memcmp(out[0].data(), out[way].data(), out[0].size() * sizeof(float)), 0);
                 EXPECT_EQ(after[0].position, after[way].position);
                 EXPECT_EQ(after[0].positionFraction, after[way].positionFraction);

@@ -12,8 +12,10 @@
 
 #include "music/audio_output.h"
 #include "music/mixer.h"
+#include "music/mixer_testing.h"
 #include "music/module.h"
 #include "music/music.h"
+#include "music/output_testing.h"
 #include "music/small/small_engine.h"
 #include "music/song_position.h"
 #include "music/resource_stream.h"
@@ -143,8 +145,8 @@ protected:
     }
     std::vector<int16_t> RingBlock(int32_t block) const {
         const int16_t* ring = OutputRing();
-        return std::vector<int16_t>(ring + 2 * static_cast<size_t>(block) * output.blockFrames,
-                                    ring + 2 * static_cast<size_t>(block + 1) * output.blockFrames);
+        return std::vector<int16_t>(ring + 2 * static_cast<size_t>(block) * OutputBlockFrames(),
+                                    ring + 2 * static_cast<size_t>(block + 1) * OutputBlockFrames());
     }
     // Between the cases of a table: the player as in a fresh process again,
     // the last case's song released.

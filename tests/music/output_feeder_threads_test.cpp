@@ -27,8 +27,8 @@ TEST_F(OutputTest, PlayAndStopManyTimesWhileTheFeederWorks) {
             }
         }
         ASSERT_TRUE(StopSong(song));
-        EXPECT_EQ(output.feederBusy.load(), 0);
-        EXPECT_EQ(output.song, nullptr);
+        EXPECT_EQ(OutputRecord().feederBusy.load(), 0);
+        EXPECT_EQ(PlayingSong(), nullptr);
     }
     EXPECT_TRUE(FreeModule(song));
     CloseOutput();

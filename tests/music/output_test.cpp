@@ -55,14 +55,14 @@ TEST_F(OutputTest, OpenOutputDerivesBlocksRingAndRamp) {
 void OpenOutputAt(const RingCase& c) {
     InstallFileCallbacks(ResourceOpen, ResourceClose, ResourceRead, ResourceSeek, ResourceTell);
     ASSERT_TRUE(OpenOutput(c.rate));
-    EXPECT_EQ(output.rate, c.rate);
-    EXPECT_EQ(output.blockFrames, c.blockFrames);
-    EXPECT_EQ(output.ringFrames, c.ringFrames);
+    EXPECT_EQ(OutputRate(), c.rate);
+    EXPECT_EQ(OutputBlockFrames(), c.blockFrames);
+    EXPECT_EQ(OutputRingFrames(), c.ringFrames);
     EXPECT_EQ(BlockCount(), 100);
     // The mixer is handed the rate and the ramp derived from it.
-    EXPECT_EQ(mixer.rate, c.rate);
-    EXPECT_EQ(mixer.rampFrames, c.rampFrames);
-    EXPECT_FLOAT_EQ(mixer.rampScale, c.rampScale);
+    EXPECT_EQ(MixerRate(), c.rate);
+    EXPECT_EQ(MixerRampFrames(), c.rampFrames);
+    EXPECT_FLOAT_EQ(MixerRampScale(), c.rampScale);
     // The device is asked for exactly 16-bit stereo PCM at the rate.
     WaveFormat f = HeadlessAudioFormat();
     EXPECT_EQ(f.formatTag, WAVE_FORMAT_PCM);
@@ -73,10 +73,10 @@ void OpenOutputAt(const RingCase& c) {
     EXPECT_EQ(f.bitsPerSample, 16);
     // Every voice reset: own index, a step of exactly 1.
     for (int32_t i = 0; i < VOICE_COUNT; ++i) {
-        EXPECT_EQ(mixer.voices[i].index, i);
-        EXPECT_EQ(mixer.voices[i].stepInteger, 1u);
-        EXPECT_EQ(mixer.voices[i].stepFraction, 0u);
-        EXPECT_EQ(mixer.voices[i].sample, nullptr);
+        EXPECT_EQ(MixerVoice(i).index, i);
+        EXPECT_EQ(MixerVoice(i).stepInteger, 1u);
+        EXPECT_EQ(MixerVoice(i).stepFraction, 0u);
+        EXPECT_EQ(MixerVoice(i).sample, nullptr);
     }
 }
 
@@ -91,11 +91,11 @@ TEST(RingArithmeticAnyRate, HundredBlocksFromFiftyHertzUp) {
 
 TEST_F(OutputTest, PlaySongPrefillsTheWholeRingBeforeTheDeviceStarts) {
     ASSERT_TRUE(StartMusic(SoundingSong(), false));
-    ASSERT_NE(output.song, nullptr);
+    ASSERT_NE(PlayingSong(), nullptr);
     EXPECT_TRUE(HeadlessAudioPlaying());
     EXPECT_EQ(HeadlessAudioBufferLength(), 353600u);
     EXPECT_EQ(HeadlessAudioBuffer(), reinterpret_cast<const uint8_t*>(OutputRing()));
-    EXPECT_EQ(output.fillIndex, 0);
+    EXPECT_EQ(OutputRecord().fillIndex, 0);
     for (int32_t k = 0; k < 100; ++k)
         EXPECT_FALSE(Silent(RingBlock(k))) << "block " << k;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(MixArea(0)) % 16, 0u);
@@ -112,7 +112,7 @@ struct RefillCase {
     int32_t fillFrom;
     uint32_t positionBytes;
     int32_t filled; // blocks refilled by the pass
-    int32_t fillTo; // output.fillIndex afterwards: the block being played
+    int32_t fillTo; // the fill index afterwards: the block being played
 };
 
 const RefillCase refillCases[] = {
@@ -142,7 +142,7 @@ TEST_F(FeederRefill, FillsUpToNeverIntoThePlayingBlock) {
 
 void FeederRefill::Check(const RefillCase& c) {
     ASSERT_TRUE(StartMusic(SoundingSong(), false));
-    output.fillIndex = c.fillFrom;
+    OutputRecord().fillIndex = c.fillFrom;
     int32_t playing = PlayingBlock(c.positionBytes);
     EXPECT_EQ(playing, c.fillTo);
     std::vector<int16_t> before = RingBlock(playing);
@@ -151,7 +151,7 @@ void FeederRefill::Check(const RefillCase& c) {
         others.push_back(RingBlock(k));
 
     EXPECT_EQ(FeederPass(c.positionBytes), c.filled);
-    EXPECT_EQ(output.fillIndex, c.fillTo);
+    EXPECT_EQ(OutputRecord().fillIndex, c.fillTo);
     EXPECT_EQ(RingBlock(playing), before) << "the block under the play position was written";
     // The refilled blocks hold later music than before: the song moved on.
     for (int32_t i = 0; i < c.filled; ++i) {
@@ -166,12 +166,12 @@ TEST_F(OutputTest, WrapOfTheDevicePositionFillsUpToTheNewBlockInOnePass) {
     uint32_t last = 0xFFFFFFFCu;
     ASSERT_EQ(PlayingBlock(last), 40);
     FeederPass(last);
-    ASSERT_EQ(output.fillIndex, 40);
+    ASSERT_EQ(OutputRecord().fillIndex, 40);
     // Four bytes later the count wraps to 0, which the arithmetic takes as
     // block 0: the feeder refills 40 .. 99 at once and leaves block 0 alone.
     std::vector<int16_t> block0 = RingBlock(0);
     EXPECT_EQ(FeederPass(last + 4), 60);
-    EXPECT_EQ(output.fillIndex, 0);
+    EXPECT_EQ(OutputRecord().fillIndex, 0);
     EXPECT_EQ(RingBlock(0), block0);
 }
 
@@ -227,18 +227,18 @@ TEST_F(TickStraddle, TicksContinueAcrossBlocks) {
 
 void TickStraddle::Check(const StraddleCase& c) {
     ASSERT_TRUE(StartMusic(SoundingSong(), false));
-    Module* song = output.song;
+    Module* song = PlayingSong();
     StartSmallPlayer(song);
     tickLog = TickLog{};
     tickLog.changeAtCall = c.changeAtCall;
     songPosition.tickRoutine = LoggingTick;
-    output.fillIndex = 0;
+    OutputRecord().fillIndex = 0;
     for (int i = 0; i < c.blocks; ++i)
         FillBlock();
     EXPECT_EQ(tickLog.leftAtFirstCall, 0) << "the first block starts with a tick";
     EXPECT_EQ(tickLog.calls, c.ticks);
     EXPECT_EQ(songPosition.samplesLeftInTick, c.leftAfter);
-    EXPECT_EQ(output.fillIndex, c.blocks % 100);
+    EXPECT_EQ(OutputRecord().fillIndex, c.blocks % 100);
     songPosition.tickRoutine = PlayTick;
 }
 
@@ -272,37 +272,37 @@ TEST_F(OutputTest, RefilledBlocksContinueTheSongAcrossTheRing) {
 
 TEST_F(OutputTest, StopSongWithoutASongLeavesTheFeederRunning) {
     ASSERT_TRUE(StartMusic(SoundingSong(), true));
-    ASSERT_TRUE(WaitFor(output.feederExited, 0));
+    ASSERT_TRUE(WaitFor(OutputRecord().feederExited, 0));
     EXPECT_FALSE(StopSong(nullptr));
-    EXPECT_EQ(output.stopRequested.load(), 0);
+    EXPECT_EQ(OutputRecord().stopRequested.load(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(output.feederExited.load(), 0);
-    EXPECT_NE(output.song, nullptr);
+    EXPECT_EQ(OutputRecord().feederExited.load(), 0);
+    EXPECT_NE(PlayingSong(), nullptr);
     MusicStop();
-    EXPECT_EQ(output.feederExited.load(), 1);
-    EXPECT_EQ(output.feederBusy.load(), 0);
-    EXPECT_EQ(output.song, nullptr);
+    EXPECT_EQ(OutputRecord().feederExited.load(), 1);
+    EXPECT_EQ(OutputRecord().feederBusy.load(), 0);
+    EXPECT_EQ(PlayingSong(), nullptr);
     EXPECT_EQ(MixArea(0), nullptr) << "the mix buffer is released";
     EXPECT_FALSE(HeadlessAudioOpen());
 }
 
 TEST_F(OutputTest, TheFeederRefillsWhatTheDeviceHasPlayed) {
     ASSERT_TRUE(StartMusic(SoundingSong(), true));
-    Module* song = output.song;
+    Module* song = PlayingSong();
     int32_t left = songPosition.samplesLeftInTick;
     HeadlessAudioAdvance(10 * 3536 + 100); // inside block 10
     // Blocks 0..9 mix 8840 frames; the feeder polls every 5 ms, so it has
     // long caught up when the song is stopped (which joins the thread).
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     StopSong(song);
-    EXPECT_EQ(output.fillIndex, 10);
+    EXPECT_EQ(OutputRecord().fillIndex, 10);
     EXPECT_EQ((left + 882 * 1000 - 8840) % 882, songPosition.samplesLeftInTick);
 }
 
 TEST_F(OutputTest, MusicStopWithoutMusicStart) {
     MusicStop();
     EXPECT_FALSE(HeadlessAudioOpen());
-    EXPECT_EQ(output.song, nullptr);
+    EXPECT_EQ(PlayingSong(), nullptr);
     // And the player still starts normally afterwards.
     EXPECT_TRUE(StartMusic(SoundingSong(), false));
     EXPECT_TRUE(HeadlessAudioPlaying());
@@ -313,9 +313,9 @@ TEST_F(OutputTest, OpenOutputWithAStreamOperationMissingTouchesNothing) {
         InstallFileCallbacks(missing == 0 ? nullptr : ResourceOpen, missing == 1 ? nullptr : ResourceClose,
                              missing == 2 ? nullptr : ResourceRead, missing == 3 ? nullptr : ResourceSeek,
                              missing == 4 ? nullptr : ResourceTell);
-        output.rate = 12345;
+        OutputRecord().rate = 12345;
         EXPECT_FALSE(OpenOutput(44100)) << missing;
-        EXPECT_EQ(output.rate, 12345) << missing;
+        EXPECT_EQ(OutputRate(), 12345) << missing;
         EXPECT_EQ(HeadlessCallCount("WaveOutOpen"), 0) << missing;
         EXPECT_FALSE(HeadlessAudioOpen());
     }
@@ -324,7 +324,7 @@ TEST_F(OutputTest, OpenOutputWithAStreamOperationMissingTouchesNothing) {
 TEST_F(OutputTest, NoDeviceMeansNoSongAndSilence) {
     HeadlessInjectFault("WaveOutOpen", "", FaultMode::Always);
     EXPECT_FALSE(StartMusic(SoundingSong(), true));
-    EXPECT_EQ(output.song, nullptr);
+    EXPECT_EQ(PlayingSong(), nullptr);
     EXPECT_FALSE(HeadlessAudioOpen());
     EXPECT_EQ(HeadlessCallCount("CreateThread"), 0);
 }
@@ -343,7 +343,7 @@ TEST_F(OutputTest, WithoutAFeederThreadTheDeviceLoopsThePrefilledRing) {
     HeadlessSetResource("MUSIC", RT_RCDATA_TYPE, SoundingSong());
     EXPECT_TRUE(MusicStart());
     EXPECT_TRUE(HeadlessAudioPlaying());
-    EXPECT_EQ(output.feederExited.load(), 1);
+    EXPECT_EQ(OutputRecord().feederExited.load(), 1);
     // What reaches the speakers after the whole ring is its start again.
     const uint32_t ringBytes = HeadlessAudioBufferLength();
     const std::vector<int16_t> first = RingBlock(0);
@@ -360,10 +360,10 @@ TEST_F(OutputTest, WithoutFeederThreadsTheCallerRunsTheFeederPass) {
     // pre-filled ring and refills only when the caller runs the pass.
     ASSERT_TRUE(StartMusic(SoundingSong(), false));
     EXPECT_EQ(HeadlessCallCount("CreateThread"), 1);
-    EXPECT_EQ(output.feeder, nullptr);
-    EXPECT_EQ(output.feederExited.load(), 1);
+    EXPECT_EQ(OutputRecord().feeder, nullptr);
+    EXPECT_EQ(OutputRecord().feederExited.load(), 1);
     HeadlessAudioAdvance(3 * 3536);
-    EXPECT_EQ(output.fillIndex, 0);
+    EXPECT_EQ(OutputRecord().fillIndex, 0);
     EXPECT_EQ(FeederPass(HeadlessAudioPosition()), 3);
 }
 
@@ -373,7 +373,7 @@ TEST_F(OutputTest, ASecondPlaySongRestartsTheDeviceOnTheSameRing) {
     // play position and the new song is heard from its first block, from
     // silent voices (none left pointing into an earlier song's samples).
     ASSERT_TRUE(StartMusic(SoundingSong(), false));
-    Module* song = output.song;
+    Module* song = PlayingSong();
     const int16_t* ring = OutputRing();
     std::vector<int16_t> first = RingBlock(0);
     HeadlessAudioSetPosition(50 * 3536);

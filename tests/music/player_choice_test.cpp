@@ -45,7 +45,7 @@ protected:
             HeadlessSetResource("PLAYER", RT_RCDATA_TYPE, std::vector<uint8_t>(player->begin(), player->end()));
         EXPECT_TRUE(StartMusic(song, false));
         const int16_t* ring = OutputRing();
-        std::vector<int16_t> pcm(ring, ring + 2 * static_cast<size_t>(output.ringFrames));
+        std::vector<int16_t> pcm(ring, ring + 2 * static_cast<size_t>(OutputRingFrames()));
         MusicStop();
         return pcm;
     }
@@ -105,11 +105,11 @@ TEST_F(PlayerChoiceTest, EachStartReadsTheChoiceAgain) {
     HeadlessSetResource("PLAYER", RT_RCDATA_TYPE, {'s', 'm', 'a', 'l', 'l'});
     HeadlessSetFeederThread(false);
     ASSERT_TRUE(MusicStart());
-    EXPECT_EQ(std::vector<int16_t>(OutputRing(), OutputRing() + 2 * static_cast<size_t>(output.ringFrames)), small);
+    EXPECT_EQ(std::vector<int16_t>(OutputRing(), OutputRing() + 2 * static_cast<size_t>(OutputRingFrames())), small);
     MusicStop();
     HeadlessHideResource("PLAYER");
     ASSERT_TRUE(MusicStart());
-    EXPECT_EQ(std::vector<int16_t>(OutputRing(), OutputRing() + 2 * static_cast<size_t>(output.ringFrames)), full);
+    EXPECT_EQ(std::vector<int16_t>(OutputRing(), OutputRing() + 2 * static_cast<size_t>(OutputRingFrames())), full);
     MusicStop();
 }
 #endif

@@ -20,11 +20,22 @@ records whether a test noticed:
 
 The score of a folder is killed / (killed + survived). Each folder of TESTS
 is sampled and scored on its own; naming a folder runs it alone (music does
-not take in music/full, which is a folder of its own).
+not take in music/small or music/full, which are folders of their own).
+
+equivalent.txt names each excused change by its file, the two lines above
+it and the line before and after the change, not by line numbers; it is
+matched ignoring whitespace and trailing comments on lines of code. An entry
+whose lines are gone from its file is looked for in every .cpp file of the
+tree (a file renamed or split) and, found in one, counts there and is
+reported as moved. An entry found nowhere is stale: --check-list (the ctest)
+lists stale entries and passes, so that a rename does not break the tests;
+a run refuses to start until they are re-anchored or removed, since a stale
+entry excuses nothing and its change would be counted again.
 
 Usage (the Makefile's `make mutants` runs the first form):
   mutants.py --sample 40 --seed 13 --budget 60 --workers 2
   mutants.py --sample 40 --seed 13 capture     # one folder alone
+  mutants.py --sample 40 music/small           # the small player alone
   mutants.py --list music/small/small_effects.cpp  # the mutants, without running
   mutants.py --rerun build-mutants/mutants.json --only survived
 """
@@ -54,6 +65,7 @@ HERE = Path(__file__).resolve().parent
 # beside the test binaries.
 TESTS = {
     "music": ["tests/music/music_tests", "tests/music/music_output_tests"],
+    "music/small": ["tests/music/music_tests", "tests/music/music_output_tests"],
     "music/full": ["tests/music/full/music_full_tests"],
     "display": ["tests/display/display_scene_tests", "tests/app/app_tests"],
     "app": ["tests/app/app_tests", "tests/display/display_scene_tests"],
@@ -230,6 +242,11 @@ def collect(paths):
     groups = {}
     for path in paths:
         full = ROOT / path
+        if not full.exists():
+            # A folder of TESTS the tree does not have (yet) has no mutants.
+            if path.rstrip("/") in TESTS:
+                continue
+            sys.exit(f"mutants: {path}: no such file or folder")
         files = sorted(full.rglob("*.cpp")) if full.is_dir() else [full]
         for f in files:
             rel = f.relative_to(ROOT).as_posix()
@@ -247,40 +264,155 @@ def collect(paths):
 _lines = {}
 
 
-def context(m):
-    """The two nearest non-blank lines above the mutated one, stripped and
-    joined by " | "."""
+def lines_above(m):
+    """The two nearest non-blank lines above the mutated one, stripped, the
+    upper one first."""
     if m["file"] not in _lines:
         _lines[m["file"]] = (ROOT / m["file"]).read_text().splitlines()
     lines = _lines[m["file"]]
     above = [lines[n].strip() for n in range(m["line"] - 2, -1, -1) if lines[n].strip()][:2]
-    return " | ".join(reversed(above))
+    return list(reversed(above))
 
 
-def key(m):
+def plain(line):
+    """A line as the list compares it: a trailing comment after code dropped
+    (a line that is only a comment is kept), and whitespace ignored except
+    between two word characters, where it shrinks to one space."""
+    text = line.strip()
+    spans = code_spans(text)
+    code_end = spans[-1][1] if spans else len(text)
+    if text[:code_end].strip():
+        text = text[:code_end]
+    text = re.sub(r"\s+", " ", text.strip())
+    return re.sub(r" ?([^\w ]) ?", r"\1", text)
+
+
+def plain_above(above):
+    """Every reading of an `above` value as lines, in plain form: it joins
+    two lines with " | ", which a line of code may hold itself, so each
+    place of the separator is tried as the one between the lines."""
+    pieces = above.split(" | ")
+    if len(pieces) < 2:
+        return {(plain(above),)}
+    return {(plain(" | ".join(pieces[:i])), plain(" | ".join(pieces[i:]))) for i in range(1, len(pieces))}
+
+
+def plain_key(m):
     """Identifies a mutant by its text and the two lines above it rather than
     by its line number, so the equivalent list survives edits elsewhere in the
-    file, while two `break;` of one file stay apart."""
-    return (m["file"], context(m), m["before"].strip(), m["after"].strip())
+    file, while two `break;` of one file stay apart: the file and the plain
+    form of those lines."""
+    above = tuple(plain(line) for line in lines_above(m)) or (plain(""),)
+    return m["file"], above, plain(m["before"]), plain(m["after"])
 
 
-def load_equivalent():
+class ListError(Exception):
+    pass
+
+
+def load_equivalent(path=None):
     """equivalent.txt: blocks of `file`, `above` (the two lines above, joined
-    by " | "), `before`, `after`, `why` lines."""
-    listed = {}
-    path = HERE / "equivalent.txt"
+    by " | "), `before`, `after`, `why` lines. Each entry as a dict of those
+    fields and `at`, the line of the list where it starts."""
+    path = Path(path) if path else HERE / "equivalent.txt"
     if not path.exists():
-        return listed
-    entry = {}
-    for raw in path.read_text().splitlines():
+        return []
+    entries, entry = [], {}
+    for number, raw in enumerate(path.read_text().splitlines(), 1):
         if raw.startswith("#") or not raw.strip():
             continue
-        name, _, value = raw.partition(":")
-        entry[name.strip()] = value.strip()
-        if name.strip() == "why":
-            listed[(entry["file"], entry["above"], entry["before"], entry["after"])] = entry["why"]
+        name, colon, value = raw.partition(":")
+        name = name.strip()
+        if not colon or name not in ("file", "above", "before", "after", "why"):
+            raise ListError(f"{path.name}:{number}: not a `file`, `above`, `before`, `after` or `why` line")
+        entry.setdefault("at", number)
+        entry[name] = value.strip()
+        if name == "why":
+            missing = [f for f in ("file", "above", "before", "after") if f not in entry]
+            if missing:
+                raise ListError(f"{path.name}:{entry['at']}: the entry has no " + ", ".join(missing))
+            entries.append(entry)
             entry = {}
-    return listed
+    if entry:
+        raise ListError(f"{path.name}:{entry['at']}: the entry has no `why`")
+    return entries
+
+
+def source_files():
+    """Every .cpp file of the tree, as a moved entry may be looked for in
+    any: the files git knows (and new ones it does not ignore), or, outside
+    a git checkout, every one below ROOT but build folders and hidden ones."""
+    try:
+        top = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=ROOT, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, check=True).stdout.strip()
+        if Path(top).resolve() == ROOT.resolve():
+            return sorted(name for name in tree_files() if name.endswith(".cpp"))
+    except (subprocess.CalledProcessError, FileNotFoundError):
+        pass
+    found = []
+    for folder, dirs, names in os.walk(ROOT):
+        dirs[:] = [d for d in dirs if not d.startswith((".", "build", "node_modules"))]
+        found.extend((Path(folder) / n).relative_to(ROOT).as_posix() for n in names if n.endswith(".cpp"))
+    return sorted(found)
+
+
+class Resolved:
+    """equivalent.txt matched against the mutants of the tree.
+
+    index    plain key of a mutant of the tree -> why it is equivalent
+    moved    (entry, the file it is now found in)
+    stale    entries found in no file of the tree"""
+
+    def __init__(self, entries):
+        self.index, self.moved, self.stale = {}, [], []
+        by_file = {}
+
+        def mutants_of(name):
+            if name not in by_file:
+                by_file[name] = {}
+                if (ROOT / name).is_file():
+                    for m in file_mutants(name):
+                        by_file[name].setdefault(plain_key(m)[1:], plain_key(m))
+            return by_file[name]
+
+        def find(entry, name):
+            mine = mutants_of(name)
+            for above in plain_above(entry["above"]):
+                k = (above, plain(entry["before"]), plain(entry["after"]))
+                if k in mine:
+                    return mine[k]
+            return None
+
+        everywhere = None
+        for entry in entries:
+            found = find(entry, entry["file"])
+            if found is None:
+                # Renamed or split: the same lines in one other file.
+                if everywhere is None:
+                    everywhere = source_files()
+                places = [f for f in everywhere if f != entry["file"]]
+                hits = [k for k in (find(entry, f) for f in places) if k is not None]
+                if len(hits) == 1:
+                    found = hits[0]
+                    self.moved.append((entry, found[0]))
+            if found is None:
+                self.stale.append(entry)
+            else:
+                self.index[found] = entry["why"]
+
+    def why(self, m):
+        """Why the mutant cannot change behaviour, or None when not listed."""
+        return self.index.get(plain_key(m))
+
+    def report(self, out):
+        """Prints the moved and the stale entries, each on a line of its own."""
+        for entry, now in self.moved:
+            print(f"equivalent.txt:{entry['at']}: moved: {entry['file']} -> {now}: "
+                  f"{entry['before']}  =>  {entry['after']}  (its `file:` should name {now})", file=out)
+        for entry in self.stale:
+            print(f"equivalent.txt:{entry['at']}: STALE: {entry['file']}: {entry['before']}  =>  "
+                  f"{entry['after']}  (above: {entry['above']}): no file of the tree has these lines",
+                  file=out)
 
 
 # --- running ------------------------------------------------------------------
@@ -428,6 +560,7 @@ def score(results):
 
 
 def main():
+    global ROOT
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("paths", nargs="*", default=list(TESTS),
                         help="folders or .cpp files to mutate (default: every folder of TESTS)")
@@ -445,26 +578,43 @@ def main():
     parser.add_argument("--score", help="a report of an earlier run: print its score and survivors, counting the "
                         "mutants now listed in equivalent.txt as equivalent")
     parser.add_argument("--check-list", action="store_true",
-                        help="fail, naming them, if entries of equivalent.txt match no mutant of the tree")
+                        help="match equivalent.txt against the tree: list the entries now in another file "
+                        "(moved) and those found nowhere (stale); fail only on a list that does not parse")
+    parser.add_argument("--root", default=str(ROOT), help="the tree to mutate (default: this checkout)")
+    parser.add_argument("--equivalent", default=str(HERE / "equivalent.txt"),
+                        help="the list of equivalent changes (default: equivalent.txt beside this script)")
     args = parser.parse_args()
 
-    equivalent = load_equivalent()
+    ROOT = Path(args.root).resolve()
+    try:
+        entries = load_equivalent(args.equivalent)
+    except ListError as error:
+        sys.exit(f"mutants: {error}")
     if args.check_list:
-        os.chdir(ROOT)  # the list names files from the top of the tree
-        live = set()
-        for listed_file in {k[0] for k in equivalent}:
-            if Path(listed_file).exists():
-                live.update(key(m) for m in file_mutants(listed_file))
-        stale = [k for k in equivalent if k not in live]
-        for k in stale:
-            print(f"equivalent.txt: {k[0]}: no such change any more: {k[2]}  =>  {k[3]}  (after: {k[1]})")
-        print(f"equivalent.txt: {len(equivalent) - len(stale)} entries match a change of the tree")
-        sys.exit(1 if stale else 0)
+        resolved = Resolved(entries)
+        resolved.report(sys.stdout)
+        matched = len(entries) - len(resolved.stale) - len(resolved.moved)
+        print(f"equivalent.txt: {matched} entries match a change of their file, {len(resolved.moved)} moved, "
+              f"{len(resolved.stale)} stale")
+        if resolved.stale:
+            print("equivalent.txt: stale entries excuse nothing; `make mutants` refuses to run until they are "
+                  "re-anchored or removed")
+        return
+    if args.list:
+        resolved = None
+    else:
+        resolved = Resolved(entries)
+        if resolved.stale:
+            resolved.report(sys.stderr)
+            sys.exit(f"mutants: equivalent.txt has {len(resolved.stale)} stale entries (listed above): re-anchor "
+                     "or remove them before a run, or their changes would be counted as faults the tests miss")
+        resolved.report(sys.stdout)
     if args.score:
         results = json.loads(Path(args.score).read_text())["mutants"]
         for r in results:
-            if r["result"] in ("killed", "survived") and key(r) in equivalent:
-                r.update(result="equivalent", reason=equivalent[key(r)])
+            why = resolved.why(r) if r["result"] in ("killed", "survived") else None
+            if why is not None:
+                r.update(result="equivalent", reason=why)
         print_summary(results, Path(args.score))
         return
     if args.rerun:
@@ -532,7 +682,7 @@ def main():
             if m is None:
                 return
             entry = dict(m)
-            why = equivalent.get(key(m))
+            why = resolved.why(m)
             if why is not None:
                 entry.update(result="equivalent", reason=why, seconds=0)
             elif args.budget and time.monotonic() - mutants_start > 60 * args.budget:

@@ -7,7 +7,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tools/writers/bmp_writer.h"
-#include "tests/support/process_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ IndexedImage Checker(int bpp, int w, int h, std::vector<uint32_t> palette) {
     return img;
 }
 
-class BitmapTest : public ProcessTest {
+class BitmapTest : public PlatformTest {
 protected:
     // LoadBitmapToSurface's path: load, memory DC, surface DC, BitBlt, and
     // everything given back.

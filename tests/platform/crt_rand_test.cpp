@@ -33,3 +33,13 @@ TEST(CrtRand, DrawsStayInRangeAndReseedingRepeats) {
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(CrtRand(), first[static_cast<size_t>(i)]);
 }
+
+// The reset puts the generator back where a fresh process has it (seed 1,
+// as before any srand), whatever was drawn or seeded since.
+TEST(CrtRand, ResetGivesTheSequenceOfAFreshProcess) {
+    CrtSrand(0xDEADBEEF);
+    CrtRand();
+    ResetCrtRand();
+    for (const int draw : {41, 18467, 6334, 26500})
+        EXPECT_EQ(CrtRand(), draw);
+}

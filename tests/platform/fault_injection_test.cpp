@@ -7,14 +7,14 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "tests/support/process_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace {
 
-class FaultTest : public ProcessTest {
+class FaultTest : public PlatformTest {
 protected:
     void SetUp() override {
-        ProcessTest::SetUp();
+        PlatformTest::SetUp();
         ASSERT_EQ(DdCreate(&dd), RESULT_OK);
     }
 

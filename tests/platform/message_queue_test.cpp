@@ -8,7 +8,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/window_core.h"
-#include "tests/support/process_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ intptr_t RecordingProc(Window* window, uint32_t message, uintptr_t wParam, intpt
     return OsDefWindowProc(window, message, wParam, lParam);
 }
 
-class MessageQueueTest : public ProcessTest {
+class MessageQueueTest : public PlatformTest {
 protected:
     void SetUp() override {
-        ProcessTest::SetUp();
+        PlatformTest::SetUp();
         received.clear();
         const WindowClass wc{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, RecordingProc, OsModuleHandle(), "Quillon", "Quillon"};
         ASSERT_TRUE(OsRegisterClass(wc));

@@ -10,14 +10,14 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/software_surface.h"
-#include "tests/support/process_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace {
 
-class SurfaceTest : public ProcessTest {
+class SurfaceTest : public PlatformTest {
 protected:
     void SetUp() override {
-        ProcessTest::SetUp();
+        PlatformTest::SetUp();
         ASSERT_EQ(DdCreate(&dd), RESULT_OK);
         ASSERT_EQ(DdSetDisplayMode(dd, 640, 480, 32, 0, 0), RESULT_OK);
     }

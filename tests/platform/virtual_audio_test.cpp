@@ -9,13 +9,13 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "tests/support/process_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 namespace {
 
 WaveFormat Cd() { return WaveFormat{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0}; }
 
-class VirtualAudioTest : public ProcessTest {
+class VirtualAudioTest : public PlatformTest {
 protected:
     uint8_t ring[1024] = {};
 };

@@ -1,4 +1,4 @@
-// The base of every fixture that touches process-wide state: each case
+// The base of the fixtures of suites that link the whole program: each case
 // starts from, and leaves behind, the process as it was at start.
 #pragma once
 

@@ -99,7 +99,7 @@ bool Frames(int count) {
 }
 
 bool PageShown() {
-    return FramesWhile([] { return scene.revealing || scene.pageSliding; }) && Frames(2);
+    return FramesWhile([] { return SceneMoving(); }) && Frames(2);
 }
 
 bool ToPage(int page) {
@@ -115,7 +115,7 @@ bool ToPage(int page) {
 
 bool AnimationFrame(int frame) {
     // Draw the frame in which the open box shows `frame`.
-    if (!FramesWhile([frame] { return scene.aniInset > 0 || scene.aniFrameX != 128 * frame; }))
+    if (!FramesWhile([frame] { return SceneAnimationFrame() != frame; }))
         return false;
     return Frame();
 }
@@ -142,7 +142,7 @@ const std::vector<Moment>& Moments() {
         {"counter",
          [] {
              Input(WM_KEYDOWN, VK_SPACE);
-             return FramesWhile([] { return scene.fps == 0; }) && Frames(1);
+             return FramesWhile([] { return SceneFps() == 0; }) && Frames(1);
          }},
         {"closing",
          [] {
@@ -160,24 +160,18 @@ const std::vector<Moment>& Moments() {
 }
 
 void Restart() {
-    ReleaseDisplay();
-    display = Display{};
+    ResetDisplay();
     HeadlessReset();
-    ResetScene();
     ResetApp();
 }
 
 bool Shoot(const Moment& moment, const Options& options) {
     Restart();
     HeadlessSetTime(100000);
-    app.instance = OsModuleHandle();
-    if (!CreateMainWindow() || !InitDisplay(mainWindow))
+    if (!OpenWindowAndDisplay(OsModuleHandle(), 0))
         return false;
     CrtSrand(options.seed);
-    for (int i = 0; i < STAR_COUNT; ++i) {
-        RenewStar(scene.topStars[i], true);
-        RenewStar(scene.bottomStars[i], false);
-    }
+    PlaceStars();
     if (!moment.play()) {
         std::fprintf(stderr, "snapshot: %s: the scene did not get there\n", moment.name);
         return false;

@@ -7,21 +7,21 @@
 PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
                         const std::function<bool(const PassBlock&)>& take) {
     PassResult result;
-    const Module* song = output.song;
+    const Module* song = PlayingSong();
     if (!song)
         return result;
     const int32_t blockCount = BlockCount();
-    const uint32_t blockBytes = static_cast<uint32_t>(output.blockFrames) * 4;
+    const uint32_t blockBytes = static_cast<uint32_t>(OutputBlockFrames()) * 4;
     // The block (counted from the start) in which the song turns back to its
     // restart position; the pre-fill has mixed blocks 0 .. blockCount - 1.
     int64_t loopBlock = -1;
     int64_t lastPosition = static_cast<int64_t>(songPosition.orderPosition) * 256 + songPosition.row;
     for (int64_t k = 0;; ++k) {
         const int32_t index = static_cast<int32_t>(k % blockCount);
-        int64_t frames = output.blockFrames;
+        int64_t frames = OutputBlockFrames();
         if (framesWanted >= 0 && framesWanted - result.frames < frames)
             frames = framesWanted - result.frames;
-        const PassBlock block{OutputRing() + static_cast<size_t>(index) * output.blockFrames * 2, MixArea(index),
+        const PassBlock block{OutputRing() + static_cast<size_t>(index) * OutputBlockFrames() * 2, MixArea(index),
                               frames};
         result.frames += frames;
         if (!take(block))
@@ -40,6 +40,6 @@ PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
     }
     result.looped = loopBlock >= 0;
     if (result.looped)
-        result.loopSeconds = static_cast<double>((loopBlock + 1) * output.blockFrames) / output.rate;
+        result.loopSeconds = static_cast<double>((loopBlock + 1) * OutputBlockFrames()) / OutputRate();
     return result;
 }

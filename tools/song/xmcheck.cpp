@@ -30,12 +30,15 @@
 #include <vector>
 
 #include "music/full/full_engine.h"
+#include "music/full/full_played_effects.h"
 #include "music/module.h"
 #include "music/music.h"
 #include "music/small/small_engine.h"
 #include "music/player.h"
 #include "music/resource_stream.h"
+#include "music/small/played_effects.h"
 #include "music/stream.h"
+#include "music/xm_format.h"
 #include "platform/headless/headless.h"
 #include "tools/common/tool_options.h"
 #include "tools/song/song_pass.h"
@@ -62,58 +65,44 @@ struct Finding {
 std::string EffectName(int type, int parameter) {
     static const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string name(1, type < 36 ? digits[type] : '?');
-    if (type == 0xE)
+    if (type == EFFECT_EXTENDED)
         return name + digits[parameter >> 4] + "x";
     return name + "xx";
 }
 
 const char* EffectMeaning(int type, int parameter) {
     switch (type) {
-    case 0x5:
+    case EFFECT_TONE_PORTA_VOLUME_SLIDE:
         return "tone portamento + volume slide: only the tone-portamento row rule applies, no slide, and a note on its "
                "row restarts the sample";
-    case 0x6: return "vibrato + volume slide";
-    case 0x7: return "tremolo";
-    case 0x8: return "set panning";
-    case 0x9: return "sample offset";
-    case 0xB: return "position jump";
-    case 0xD: return "pattern break";
-    case 0xE:
+    case EFFECT_VIBRATO_VOLUME_SLIDE: return "vibrato + volume slide";
+    case EFFECT_TREMOLO: return "tremolo";
+    case EFFECT_SET_PANNING: return "set panning";
+    case EFFECT_SAMPLE_OFFSET: return "sample offset";
+    case EFFECT_POSITION_JUMP: return "position jump";
+    case EFFECT_PATTERN_BREAK: return "pattern break";
+    case EFFECT_EXTENDED:
         switch (parameter >> 4) {
-        case 0x2: return "fine portamento down";
-        case 0x4: return "vibrato waveform";
-        case 0x6: return "pattern loop";
-        case 0x9: return "retrigger";
-        case 0xA: return "fine volume slide up";
-        case 0xB: return "fine volume slide down";
-        case 0xC: return "note cut";
-        case 0xD: return "note delay";
-        case 0xE: return "pattern delay";
+        case EXTENDED_FINE_PORTA_DOWN: return "fine portamento down";
+        case EXTENDED_VIBRATO_WAVEFORM: return "vibrato waveform";
+        case EXTENDED_PATTERN_LOOP: return "pattern loop";
+        case EXTENDED_RETRIG: return "retrigger";
+        case EXTENDED_FINE_VOLUME_UP: return "fine volume slide up";
+        case EXTENDED_FINE_VOLUME_DOWN: return "fine volume slide down";
+        case EXTENDED_NOTE_CUT: return "note cut";
+        case EXTENDED_NOTE_DELAY: return "note delay";
+        case EXTENDED_PATTERN_DELAY: return "pattern delay";
         default: return "extended effect";
         }
-    case 16: return "set global volume";
-    case 17: return "global volume slide";
-    case 21: return "set envelope position";
-    case 25: return "panning slide";
-    case 27: return "multi retrigger";
-    case 29: return "tremor";
-    case 33: return "extra fine portamento";
+    case EFFECT_GLOBAL_VOLUME: return "set global volume";
+    case EFFECT_GLOBAL_VOLUME_SLIDE: return "global volume slide";
+    case EFFECT_ENVELOPE_POSITION: return "set envelope position";
+    case EFFECT_PANNING_SLIDE: return "panning slide";
+    case EFFECT_MULTI_RETRIG: return "multi retrigger";
+    case EFFECT_TREMOR: return "tremor";
+    case EFFECT_EXTRA_FINE_PORTA: return "extra fine portamento";
     default: return "unknown effect";
     }
-}
-
-bool Honoured(int type, int parameter) {
-    if (type <= 4 || type == 0xA || type == 0xC || type == 0xF || type == 20)
-        return true;
-    return type == 0xE && (parameter >> 4) == 1;
-}
-
-// Effects the full player plays: 0-F, G, H, K, L, P, R, T and X1/X2 (E0 and
-// EF do nothing in the format's tracker either).
-bool FullSupports(int type, int parameter) {
-    if (type <= 0xF || type == 16 || type == 17 || type == 20 || type == 21 || type == 25 || type == 27 || type == 29)
-        return true;
-    return type == 33 && ((parameter >> 4) == 1 || (parameter >> 4) == 2);
 }
 
 void Place(Finding& f, int pattern, int row, int channel) {
@@ -197,25 +186,25 @@ struct Layout {
 
 Layout AnnouncedLayout(const Reader& r, int patterns, int instruments) {
     Layout layout;
-    // The fixed part through the header size field is 64 bytes, the header
-    // as the loader reads it at least 80 (up to the order table).
-    size_t headerSize = r.U32(60);
-    layout.headerEnd = 60 + (headerSize < 20 ? 20 : headerSize);
+    // The header as the loader reads it reaches at least up to the order
+    // table, whatever its size field says.
+    size_t headerSize = r.U32(XM_HEADER_SIZE_AT);
+    layout.headerEnd = XM_HEADER_SIZE_AT + (headerSize < XM_HEADER_SIZE_LEAST ? XM_HEADER_SIZE_LEAST : headerSize);
     size_t at = layout.headerEnd;
     for (int p = 0; p < patterns; ++p) {
-        at += 9 + r.U16(at + 7);
+        at += XM_PATTERN_HEADER_SIZE + r.U16(at + XM_PATTERN_PACKED_SIZE_AT);
         layout.patternEnds.push_back(at);
     }
     for (int i = 0; i < instruments; ++i) {
-        size_t size = r.U32(at);
-        int samples = static_cast<int>(r.U16(at + 27));
+        size_t size = r.U32(at + XM_INSTRUMENT_SIZE_AT);
+        int samples = static_cast<int>(r.U16(at + XM_INSTRUMENT_SAMPLES_AT));
         if (samples > MAX_INSTRUMENT_SAMPLES)
             break;
-        size_t next = at + (size < 29 ? 29 : size);
+        size_t next = at + (size < XM_INSTRUMENT_SIZE_LEAST ? XM_INSTRUMENT_SIZE_LEAST : size);
         size_t data = 0;
         for (int s = 0; s < samples; ++s)
-            data += r.U32(next + static_cast<size_t>(s) * 40);
-        next += static_cast<size_t>(samples) * 40;
+            data += r.U32(next + static_cast<size_t>(s) * XM_SAMPLE_HEADER_SIZE + XM_SAMPLE_LENGTH_AT);
+        next += static_cast<size_t>(samples) * XM_SAMPLE_HEADER_SIZE;
         layout.instrumentHeaderEnds.push_back(next);
         at = next + data;
         layout.instrumentEnds.push_back(at);
@@ -335,7 +324,8 @@ int main(int argc, char** argv) {
     // ---- Does it load? ----
     Module* song = nullptr;
     bool loads = LoadsWithPlayer(bytes, &song);
-    bool signature = bytes.size() >= 17 && std::string(bytes.begin(), bytes.begin() + 17) == "Extended Module: ";
+    bool signature = bytes.size() >= XM_SIGNATURE_LENGTH &&
+                     std::string(bytes.begin(), bytes.begin() + XM_SIGNATURE_LENGTH) == XM_SIGNATURE;
     if (!signature) {
         // Nothing read from a foreign file means anything here: no counts.
         const std::string kind = ForeignKind(r, bytes.size());
@@ -347,13 +337,13 @@ int main(int argc, char** argv) {
             FreeModule(song);
         return 1;
     }
-    size_t headerSize = r.U32(60);
-    int songLength = static_cast<int>(r.U16(64));
-    int restart = static_cast<int>(r.U16(66));
-    int channels = static_cast<int>(r.U16(68));
-    int patterns = static_cast<int>(r.U16(70));
-    int instruments = static_cast<int>(r.U16(72));
-    int flags = static_cast<int>(r.U16(74));
+    size_t headerSize = r.U32(XM_HEADER_SIZE_AT);
+    int songLength = static_cast<int>(r.U16(XM_SONG_LENGTH_AT));
+    int restart = static_cast<int>(r.U16(XM_RESTART_AT));
+    int channels = static_cast<int>(r.U16(XM_CHANNELS_AT));
+    int patterns = static_cast<int>(r.U16(XM_PATTERNS_AT));
+    int instruments = static_cast<int>(r.U16(XM_INSTRUMENTS_AT));
+    int flags = static_cast<int>(r.U16(XM_FLAGS_AT));
     std::vector<std::string> broken;
     if (channels > MAX_SONG_CHANNELS)
         broken.push_back("it has " + std::to_string(channels) + " channels; at most " +
@@ -373,37 +363,37 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> meanings;
     Finding volumeEnvelopes, panningEnvelopes, autoVibrato, fadeouts, multiSample, loopCut;
     std::vector<int> relativeNotes; // per instrument, first sample's
-    size_t at = 60 + headerSize;
-    std::vector<std::vector<uint8_t>> cells(static_cast<size_t>(patterns)); // 5 bytes per cell
+    size_t at = XM_HEADER_SIZE_AT + headerSize;
+    std::vector<std::vector<uint8_t>> cells(static_cast<size_t>(patterns)); // XM_CELL_FIELDS bytes per cell
     std::vector<int> rowsOf(static_cast<size_t>(patterns), 0);
     for (int p = 0; p < patterns && at < bytes.size() && signature; ++p) {
         // As the loader reads it: a 9-byte header whatever its length field
         // says, then exactly rows * channels cells.
-        int rows = static_cast<int>(r.U16(at + 5));
-        size_t packed = r.U16(at + 7);
+        int rows = static_cast<int>(r.U16(at + XM_PATTERN_ROWS_AT));
+        size_t packed = r.U16(at + XM_PATTERN_PACKED_SIZE_AT);
         if (rows > MAX_PATTERN_ROWS)
             broken.push_back("pattern " + std::to_string(p) + " has " + std::to_string(rows) + " rows; at most " +
                              std::to_string(MAX_PATTERN_ROWS));
-        at += 9;
+        at += XM_PATTERN_HEADER_SIZE;
         rowsOf[p] = rows;
         for (int i = 0; packed && i < rows * channels && at < bytes.size(); ++i) {
-            uint8_t cell[5] = {0, 0, 0, 0, 0};
+            uint8_t cell[XM_CELL_FIELDS] = {};
             uint8_t b = static_cast<uint8_t>(r.U8(at++));
-            if (b & 0x80) {
-                for (int field = 0; field < 5; ++field)
+            if (b & XM_CELL_PACKED) {
+                for (int field = 0; field < XM_CELL_FIELDS; ++field)
                     if (b & (1 << field))
                         cell[field] = static_cast<uint8_t>(r.U8(at++));
             } else {
                 cell[0] = b;
-                for (int field = 1; field < 5; ++field)
+                for (int field = 1; field < XM_CELL_FIELDS; ++field)
                     cell[field] = static_cast<uint8_t>(r.U8(at++));
             }
-            cells[p].insert(cells[p].end(), cell, cell + 5);
+            cells[p].insert(cells[p].end(), cell, cell + XM_CELL_FIELDS);
         }
     }
     for (int i = 0; i < instruments && at < bytes.size() && signature; ++i) {
-        size_t size = r.U32(at);
-        int samples = static_cast<int>(r.U16(at + 27));
+        size_t size = r.U32(at + XM_INSTRUMENT_SIZE_AT);
+        int samples = static_cast<int>(r.U16(at + XM_INSTRUMENT_SAMPLES_AT));
         if (samples > MAX_INSTRUMENT_SAMPLES) {
             broken.push_back("instrument " + std::to_string(i + 1) + " has " + std::to_string(samples) +
                              " samples; at most " + std::to_string(MAX_INSTRUMENT_SAMPLES));
@@ -412,15 +402,15 @@ int main(int argc, char** argv) {
         size_t next = at + size;
         relativeNotes.push_back(0);
         if (samples > 0) {
-            int volumePoints = static_cast<int>(r.U8(at + 225));
-            int panningPoints = static_cast<int>(r.U8(at + 226));
-            int volumeType = static_cast<int>(r.U8(at + 233));
-            int panningType = static_cast<int>(r.U8(at + 234));
-            int vibratoDepth = static_cast<int>(r.U8(at + 237));
-            int fadeout = static_cast<int>(r.U16(at + 239));
-            if ((volumeType & 1) && volumePoints >= 2)
+            int volumePoints = static_cast<int>(r.U8(at + XM_INSTRUMENT_VOLUME_POINTS_AT));
+            int panningPoints = static_cast<int>(r.U8(at + XM_INSTRUMENT_PANNING_POINTS_AT));
+            int volumeType = static_cast<int>(r.U8(at + XM_INSTRUMENT_VOLUME_TYPE_AT));
+            int panningType = static_cast<int>(r.U8(at + XM_INSTRUMENT_PANNING_TYPE_AT));
+            int vibratoDepth = static_cast<int>(r.U8(at + XM_INSTRUMENT_VIBRATO_DEPTH_AT));
+            int fadeout = static_cast<int>(r.U16(at + XM_INSTRUMENT_FADEOUT_AT));
+            if ((volumeType & XM_ENVELOPE_ON) && volumePoints >= 2)
                 PlaceInstrument(volumeEnvelopes, i + 1);
-            if ((panningType & 1) && panningPoints >= 2)
+            if ((panningType & XM_ENVELOPE_ON) && panningPoints >= 2)
                 PlaceInstrument(panningEnvelopes, i + 1);
             if (vibratoDepth)
                 PlaceInstrument(autoVibrato, i + 1);
@@ -430,26 +420,27 @@ int main(int argc, char** argv) {
                 PlaceInstrument(multiSample, i + 1);
             size_t dataBytes = 0;
             for (int s = 0; s < samples; ++s) {
-                size_t h = next + static_cast<size_t>(s) * 40;
-                size_t length = r.U32(h);
-                size_t loopStart = r.U32(h + 4);
-                size_t loopLength = r.U32(h + 8);
-                int type = static_cast<int>(r.U8(h + 14));
+                size_t h = next + static_cast<size_t>(s) * XM_SAMPLE_HEADER_SIZE;
+                size_t length = r.U32(h + XM_SAMPLE_LENGTH_AT);
+                size_t loopStart = r.U32(h + XM_SAMPLE_LOOP_START_AT);
+                size_t loopLength = r.U32(h + XM_SAMPLE_LOOP_LENGTH_AT);
+                int type = static_cast<int>(r.U8(h + XM_SAMPLE_TYPE_AT));
                 if (s == 0)
-                    relativeNotes.back() = static_cast<int8_t>(r.U8(h + 16));
-                if ((type & 3) && loopLength && loopStart + loopLength > length)
+                    relativeNotes.back() = static_cast<int8_t>(r.U8(h + XM_SAMPLE_RELATIVE_NOTE_AT));
+                if ((type & (XM_SAMPLE_LOOP_FORWARD | XM_SAMPLE_LOOP_PINGPONG)) && loopLength &&
+                    loopStart + loopLength > length)
                     PlaceInstrument(loopCut, i + 1);
                 dataBytes += length;
             }
-            next += static_cast<size_t>(samples) * 40 + dataBytes;
+            next += static_cast<size_t>(samples) * XM_SAMPLE_HEADER_SIZE + dataBytes;
         }
         at = next;
     }
 
     // Cells: columns, notes and effects.
     for (int p = 0; p < patterns; ++p) {
-        for (size_t c = 0; c + 5 <= cells[p].size(); c += 5) {
-            int index = static_cast<int>(c / 5);
+        for (size_t c = 0; c + XM_CELL_FIELDS <= cells[p].size(); c += XM_CELL_FIELDS) {
+            int index = static_cast<int>(c / XM_CELL_FIELDS);
             int row = channels ? index / channels : 0;
             int channel = channels ? index % channels : 0;
             const uint8_t* cell = &cells[p][c];
@@ -458,7 +449,7 @@ int main(int argc, char** argv) {
                 Place(firstUse[instrument], p, row, channel);
             if (volume)
                 Place(volumeColumn, p, row, channel);
-            if (note == NOTE_FILE_KEY_OFF || type == 20)
+            if (note == NOTE_FILE_KEY_OFF || type == EFFECT_KEY_OFF)
                 Place(keyOffs, p, row, channel);
             if (note > NOTE_FILE_KEY_OFF)
                 Place(strangeNotes, p, row, channel);
@@ -470,17 +461,18 @@ int main(int argc, char** argv) {
                 if (real < 0)
                     Place(notesBelow, p, row, channel);
             }
-            if (type == 0 && parameter == 0)
-                continue;
-            if (type == 5)
+            if (type == EFFECT_ARPEGGIO && parameter == 0)
+                continue; // no effect at all
+            if (type == EFFECT_TONE_PORTA_VOLUME_SLIDE)
                 Place(effect5, p, row, channel);
-            if (type == 0xC && parameter > 64)
+            if (type == EFFECT_SET_VOLUME && parameter > 64)
                 Place(loudVolume, p, row, channel);
-            if (type == 0xF && parameter == 0)
+            if (type == EFFECT_SPEED_TEMPO && parameter == 0)
                 Place(f00, p, row, channel);
-            if (!FullSupports(type, parameter))
+            const auto effect = static_cast<uint8_t>(type), value = static_cast<uint8_t>(parameter);
+            if (!FullPlaysEffect(effect, value))
                 Place(unsupportedEffects[EffectName(type, parameter)], p, row, channel);
-            if (!Honoured(type, parameter)) {
+            if (!SmallPlaysEffect(effect, value)) {
                 std::string name = EffectName(type, parameter);
                 Place(ignoredEffects[name], p, row, channel);
                 meanings[name] = EffectMeaning(type, parameter);
@@ -489,10 +481,11 @@ int main(int argc, char** argv) {
     }
 
     // ---- Report ----
-    // A file cut inside the first 76 bytes holds no counts to print.
-    if (bytes.size() >= 76)
+    // A file cut before the end of the flags holds no counts to print.
+    if (bytes.size() >= XM_FLAGS_AT + 2)
         std::printf("%d channels, %d patterns, %d instruments, song length %d, restart %d, %s frequency table\n",
-                    channels, patterns, instruments, songLength, restart, (flags & 1) ? "linear" : "Amiga");
+                    channels, patterns, instruments, songLength, restart,
+                    (flags & FLAG_LINEAR_TABLE) ? "linear" : "Amiga");
     const Layout layout = AnnouncedLayout(r, patterns, instruments);
     const bool cut = bytes.size() < layout.end;
     const std::string cutLine = "the file is CUT OFF -- it ends at byte " + std::to_string(bytes.size()) +
@@ -561,7 +554,7 @@ int main(int argc, char** argv) {
     note(strangeNotes, "cell notes 98..255 other than key-off: played as no note");
     note(multiSample, "instruments with several samples");
     note(loopCut, "samples whose loop reaches past their end: the loop is cut to fit");
-    if (!(flags & 1)) {
+    if (!(flags & FLAG_LINEAR_TABLE)) {
         ++different;
         std::printf("  Amiga frequency table: arpeggio (0xy) adds no pitch under it\n");
     }

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     // No feeder thread: this tool runs the feeder's pass itself, so that every
     // block is refilled exactly when the device has left it.
     HeadlessSetFeederThread(false);
-    if (!MusicStart() || !output.song) {
+    if (!MusicStart() || !PlayingSong()) {
         std::fprintf(stderr, "xmrender: %s does not load as a song\n", argv[1]);
         MusicStop();
         return 1;

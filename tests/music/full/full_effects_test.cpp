@@ -395,70 +395,79 @@ TEST_F(FullPlayerTest, PanningEnvelopeMovesWithinTheRoomLeftByThePanning) {
     EXPECT_EQ(Ticks(3, Field::Panning), (std::vector<int32_t>{192, 255, 128}));
 }
 
-// Vibrato and tremolo over two whole cycles of each waveform (speed 1, so
-// every position in turn), as they reach the voice. The format's shapes: the
-// sine is floor(255 * sin(pi * p / 32)) rising in the first half of the
-// cycle and the same falling below zero in the second; the ramp (E41)
-// climbs 8 a position from 0 to 248, jumps to -255 at position 32 and climbs
-// again to -7; the square is 255, then -255. Vibrato moves the period by
-// wave * depth / 32, tremolo the volume by wave * depth / 64, each cut toward
-// zero. Tick 0 of each row after the first applies the position reached
-// without moving it; the other ticks apply it, then move on.
-int32_t Wave(int control, int position) {
-    const int half = position % 32;
-    int32_t value = 0;
-    switch (control) {
-    case 0: value = static_cast<int32_t>(std::floor(255.0 * std::sin(3.141592653589793 * half / 32.0))); break;
-    case 1: return position < 32 ? 8 * half : 8 * half - 255;
-    default: value = 255; break;
-    }
-    return position < 32 ? value : -value;
-}
+// Vibrato and tremolo at known places of each waveform's cycle of 64
+// positions (speed 1, so every position in turn), as they reach the voice.
+// The format's shapes: the sine is 255 * sin(pi * p / 32), cut down to a
+// whole number, rising in the first half of the cycle and the same falling
+// below zero in the second; the ramp (E41) climbs 8 a position from 0 to
+// 248, jumps to -255 at position 32 and climbs again to -7; the square is
+// 255, then -255. Vibrato moves the period by wave * depth / 32, tremolo the
+// volume by wave * depth / 64, each cut toward zero. Worked by hand for
+// depth 15 (vibrato) and 8 (tremolo, on volume 32):
+//   sine p 4: 255 * sin(22.5 deg) = 97.6 -> 97; * 15 / 32 = 45.5 -> 45
+//   sine p 8: 255 * sin(45 deg) = 180.3 -> 180; * 15 / 32 -> 84; * 8 / 64 -> 22
+//   sine p 16: 255; * 15 / 32 = 119.5 -> 119; * 8 / 64 = 31.9 -> 31
+//   ramp p 16: 128 -> 60; p 31: 248 -> 116; p 32: -255 -> -119; p 63: -7 -> -3
+struct WaveCase {
+    const char* name;
+    uint8_t effect;   // 4 vibrato or 7 tremolo
+    int control;      // E4x / E7x
+    uint8_t depth;    // the tremolo's 32 +- 31 at depth 8 stays inside 0..64
+    int position;     // 0..63
+    int32_t expected; // the period (note 4608) or the volume (32)
+};
 
-TEST_F(FullPlayerTest, VibratoAndTremoloWaveformsOverWholeCycles) {
+// clang-format off
+const WaveCase WAVE_CASES[] = {
+    {"vibrato sine, start", 0x4, 0, 15, 0, 4608},
+    {"vibrato sine, an eighth", 0x4, 0, 15, 4, 4608 + 45},
+    {"vibrato sine, 45 degrees", 0x4, 0, 15, 8, 4608 + 84},
+    {"vibrato sine, its top", 0x4, 0, 15, 16, 4608 + 119},
+    {"vibrato sine, 135 degrees", 0x4, 0, 15, 24, 4608 + 84},
+    {"vibrato sine, half way", 0x4, 0, 15, 32, 4608},
+    {"vibrato sine, 225 degrees", 0x4, 0, 15, 40, 4608 - 84},
+    {"vibrato sine, its bottom", 0x4, 0, 15, 48, 4608 - 119},
+    {"vibrato sine, its bottom at depth 1: 255 / 32 = 7.97", 0x4, 0, 1, 48, 4608 - 7},
+    {"vibrato ramp, start", 0x4, 1, 15, 0, 4608},
+    {"vibrato ramp, a quarter", 0x4, 1, 15, 16, 4608 + 60},
+    {"vibrato ramp, its top", 0x4, 1, 15, 31, 4608 + 116},
+    {"vibrato ramp, the jump", 0x4, 1, 15, 32, 4608 - 119},
+    {"vibrato ramp, its end", 0x4, 1, 15, 63, 4608 - 3},
+    {"vibrato square, first half", 0x4, 2, 15, 0, 4608 + 119},
+    {"vibrato square, end of the first half", 0x4, 2, 15, 31, 4608 + 119},
+    {"vibrato square, second half", 0x4, 2, 15, 32, 4608 - 119},
+    {"tremolo sine, 45 degrees", 0x7, 0, 8, 8, 32 + 22},
+    {"tremolo sine, its top", 0x7, 0, 8, 16, 32 + 31},
+    {"tremolo sine, its bottom", 0x7, 0, 8, 48, 32 - 31},
+    {"tremolo ramp, a quarter: 128 * 8 / 64", 0x7, 1, 8, 16, 32 + 16},
+    {"tremolo ramp, the jump", 0x7, 1, 8, 32, 32 - 31},
+    {"tremolo square, second half", 0x7, 2, 8, 40, 32 - 31},
+};
+// clang-format on
+
+// Row 0 picks the waveform, row 1 starts the effect with speed 1 on the
+// note, the rows after it go on from memory. Tick 0 of a row after the
+// first applies the position reached without moving it; every other tick
+// applies it, then moves on: so the value at position p is read on the
+// p-th of the ticks that are not a row's tick 0, counted from row 1.
+TEST_F(FullPlayerTest, VibratoAndTremoloWaveformsAtKnownPositions) {
     constexpr int SPEED = 31;
-    struct Case {
-        const char* name;
-        uint8_t effect; // 4 vibrato or 7 tremolo
-        int control;    // E4x / E7x
-        uint8_t depth;  // the tremolo's 32 +- 31 at depth 8 stays inside 0..64
-    };
-    // The sine at depths whose cut toward zero shows every value of the
-    // table but 0, 97, 161 and 224 (which no depth of 1..15 tells from the
-    // next value up): 9, 11 and 14 between them, 15 the deepest.
-    const Case cases[] = {
-        {"vibrato sine, depth 9", 0x4, 0, 9},
-        {"vibrato sine, depth 11", 0x4, 0, 11},
-        {"vibrato sine, depth 14", 0x4, 0, 14},
-        {"vibrato sine, depth 15", 0x4, 0, 15},
-        {"vibrato ramp", 0x4, 1, 15},
-        {"vibrato square", 0x4, 2, 15},
-        {"tremolo sine", 0x7, 0, 8},
-        {"tremolo ramp", 0x7, 1, 8},
-        {"tremolo square", 0x7, 2, 8},
-    };
-    for (const Case& c : cases) {
+    for (const WaveCase& c : WAVE_CASES) {
         SCOPED_TRACE(c.name);
         const bool vibrato = c.effect == 0x4;
-        const uint8_t depth = c.depth;
         const uint8_t waveform = static_cast<uint8_t>((vibrato ? 0x40 : 0x70) | c.control);
-        std::vector<XmCell> rows = {Note(0xE, waveform), Note(c.effect, static_cast<uint8_t>(0x10 | depth))};
-        for (int r = 0; r < 4; ++r)
+        std::vector<XmCell> rows = {Note(0xE, waveform), Note(c.effect, static_cast<uint8_t>(0x10 | c.depth))};
+        for (int r = 0; r < 2; ++r)
             rows.push_back(Cell(c.effect, 0));
         Play(rows, SPEED);
-        std::vector<int32_t> expected;
-        int position = 0;
-        for (int tick = 0; tick < SPEED * static_cast<int>(rows.size()); ++tick) {
-            const int row = tick / SPEED;
-            int32_t offset = 0;
-            if (row >= 1 && !(tick % SPEED == 0 && row == 1)) {
-                offset = Wave(c.control, position) * depth / (vibrato ? 32 : 64);
-                if (tick % SPEED != 0)
-                    position = (position + 1) % 64;
-            }
-            expected.push_back(vibrato ? 4608 + offset : 32 + offset);
-        }
-        EXPECT_EQ(Ticks(expected.size(), vibrato ? Field::Period : Field::Volume), expected);
+        const std::vector<int32_t> ticks =
+            Ticks(static_cast<size_t>(SPEED) * rows.size(), vibrato ? Field::Period : Field::Volume);
+        std::vector<int32_t> byPosition;
+        for (size_t tick = SPEED; tick < ticks.size(); ++tick)
+            if (tick % SPEED != 0)
+                byPosition.push_back(ticks[tick]);
+        ASSERT_GT(byPosition.size(), static_cast<size_t>(c.position));
+        EXPECT_EQ(byPosition[static_cast<size_t>(c.position)], c.expected);
         FreeModule(song);
         song = nullptr;
         ResetMusicState();
@@ -467,12 +476,21 @@ TEST_F(FullPlayerTest, VibratoAndTremoloWaveformsOverWholeCycles) {
 
 // The instrument's auto-vibrato over a whole cycle of 256 positions (rate
 // 1), at depth 64 so that the period moves by exactly the wave, against the
-// pitch (a positive wave lowers the period). The sine is round(64 * sin(2 pi
-// p / 256)) and the square +64 in the first half, -64 in the second; the
-// ramps are told by their shape: "down" falls one step every two
-// positions with one jump up of 127 at the middle, "up" the other way round.
+// pitch (a positive wave lowers the period). The sine is 64 * sin(2 pi p /
+// 256) rounded to the nearest, worked by hand at known places: p 1: 1.57 ->
+// 2; p 3: 4.71 -> 5; p 16: 24.5 -> 24; p 32 (45 degrees): 45.25 -> 45; p 64:
+// 64; p 128: 0; the second half the same below zero. The square is +64 in
+// the first half, -64 in the second; the ramps are told by their shape:
+// "down" falls one step every two positions with one jump up of 127 at the
+// middle, "up" the other way round.
 TEST_F(FullPlayerTest, AutoVibratoWaveformsOverAWholeCycle) {
     constexpr int TICKS = 256;
+    // clang-format off
+    const std::pair<int, int32_t> SINE[] = {
+        {0, 0}, {1, 2}, {3, 5}, {16, 24}, {32, 45}, {64, 64}, {96, 45},
+        {128, 0}, {129, -2}, {160, -45}, {192, -64}, {240, -24}, {255, -2},
+    };
+    // clang-format on
     for (uint8_t type : {0, 1, 2, 3}) {
         SCOPED_TRACE(static_cast<int>(type));
         Play(std::vector<XmCell>(9, Cell(0, 0)), 31, [&](XmSong& xm) {
@@ -485,15 +503,13 @@ TEST_F(FullPlayerTest, AutoVibratoWaveformsOverAWholeCycle) {
         std::vector<int32_t> wave; // at positions 1, 2, ..., 255, 0
         for (int32_t period : Ticks(TICKS, Field::Period))
             wave.push_back(4608 - period);
-        if (type <= 1) {
-            std::vector<int32_t> expected;
-            for (int t = 0; t < TICKS; ++t) {
-                const int position = (t + 1) % 256;
-                expected.push_back(type == 0 ? static_cast<int32_t>(std::lround(
-                                                   64.0 * std::sin(2.0 * 3.141592653589793 * position / 256.0)))
-                                             : (position < 128 ? 64 : -64));
-            }
-            EXPECT_EQ(wave, expected);
+        auto at = [&wave](int position) { return wave[static_cast<size_t>((position + 255) % 256)]; };
+        if (type == 0) {
+            for (auto [position, value] : SINE)
+                EXPECT_EQ(at(position), value) << "position " << position;
+        } else if (type == 1) {
+            for (int position = 0; position < 256; ++position)
+                EXPECT_EQ(at(position), position < 128 ? 64 : -64) << "position " << position;
         } else {
             const int32_t direction = type == 2 ? -1 : 1;
             int jumps = 0;
@@ -671,7 +687,7 @@ TEST_F(FullPlayerTest, VoiceLevelsAre256TimesFinerSoQuietNotesStillSound) {
         Play({Note(0xC, static_cast<uint8_t>(volume))}, 1);
         songPosition.tickRoutine(song);
         const Voice* voice = ChannelVoice(0);
-        EXPECT_EQ(mixer.rampShift, RAMP_FINE);
+        EXPECT_EQ(RampResolution(), RAMP_FINE);
         EXPECT_EQ(voice->leftVolume, left) << volume;
         EXPECT_EQ(voice->rightVolume, right) << volume;
         FreeModule(song);

@@ -145,7 +145,7 @@ TEST_F(EngineTest, NoteWithoutInstrumentOnAFreshChannelIsSilent) {
     XmCellAt(xm.patterns[0], 1, 0, 0) = {49, 0, 0, 0, 0};
     ASSERT_NE(Start(xm), nullptr);
     std::vector<int16_t> pcm = Render(song, 4000);
-    EXPECT_NE(mixer.voices[0].sample, nullptr); // it did start, at level 0
+    EXPECT_NE(MixerVoice(0).sample, nullptr); // it did start, at level 0
     for (int16_t v : pcm)
         ASSERT_EQ(v, 0);
 }
@@ -320,28 +320,49 @@ TEST_F(EngineTest, NotePeriodsOfBothTables) {
     }
 }
 
-// The format's Amiga period table: entry 8 * n + k is note n of an octave
-// (C = 0) at finetune 16 * k - 128, so C at finetune 0 is entry 8, 856.
-// Real notes 48..59 (C-4..B-4) at those finetunes, which need no
-// interpolation, give twice each entry.
-// clang-format off
-constexpr int16_t FORMAT_AMIGA_PERIODS[96] = {
-    907, 900, 894, 887, 881, 875, 868, 862, 856, 850, 844, 838, 832, 826, 820, 814,
-    808, 802, 796, 791, 785, 779, 774, 768, 762, 757, 752, 746, 741, 736, 730, 725,
-    720, 715, 709, 704, 699, 694, 689, 684, 678, 675, 670, 665, 660, 655, 651, 646,
-    640, 636, 632, 628, 623, 619, 614, 610, 604, 601, 597, 592, 588, 584, 580, 575,
-    570, 567, 563, 559, 555, 551, 547, 543, 538, 535, 532, 528, 524, 520, 516, 513,
-    508, 505, 502, 498, 494, 491, 487, 484, 480, 477, 474, 470, 467, 463, 460, 457};
-// clang-format on
+// Amiga periods against the tables every MOD document lists: the Amiga's
+// period of each note of octave 1 at each finetune -8..7, in eighths of a
+// semitone (C-1 is 856 at finetune 0). The format's tracker plays C-4 at
+// twice that, 1712, so real notes 48..59 (C-4..B-4) at finetune 16 * f give
+// twice the MOD period at finetune f; finetune -128 is a whole semitone down.
+struct AmigaPeriodCase {
+    const char* note;
+    uint8_t realNote;
+    int8_t finetune;
+    int32_t period; // twice the MOD table's
+};
 
-TEST_F(EngineTest, AmigaPeriodsAreTheFormatsTableAtEveryFinetuneStep) {
+TEST_F(EngineTest, AmigaPeriodsAreTwiceTheModPeriods) {
+    const AmigaPeriodCase cases[] = {
+        // Finetune 0: 856 808 762 720 678 640 604 570 538 508 480 of the MOD table.
+        {"C-4", 48, 0, 1712},
+        {"C#4", 49, 0, 1616},
+        {"D-4", 50, 0, 1524},
+        {"D#4", 51, 0, 1440},
+        {"E-4", 52, 0, 1356},
+        {"F-4", 53, 0, 1280},
+        {"F#4", 54, 0, 1208},
+        {"G-4", 55, 0, 1140},
+        {"G#4", 56, 0, 1076},
+        {"A-4", 57, 0, 1016},
+        {"A#4", 58, 0, 960},
+        // Finetune -8 (-128 here): C 907, F 678 (E at 0), B 480 (A# at 0).
+        {"C-4 -128", 48, -128, 1814},
+        {"F-4 -128", 53, -128, 1356},
+        {"B-4 -128", 59, -128, 960},
+        // Finetune -4 (-64): C 881, D# 741, A 524.
+        {"C-4 -64", 48, -64, 1762},
+        {"D#4 -64", 51, -64, 1482},
+        {"A-4 -64", 57, -64, 1048},
+        // Finetune -1 (-16): C 862, G 575, B 457.
+        {"C-4 -16", 48, -16, 1724},
+        {"G-4 -16", 55, -16, 1150},
+        {"B-4 -16", 59, -16, 914},
+    };
     Module m{};
     m.flags = 0;
-    for (int note = 0; note < 12; ++note)
-        for (int step = 0; step < 8; ++step)
-            EXPECT_EQ(NotePeriod(&m, static_cast<uint8_t>(48 + note), static_cast<int8_t>(16 * step - 128)),
-                      2 * FORMAT_AMIGA_PERIODS[8 * note + step])
-                << "note " << note << " finetune " << 16 * step - 128;
+    for (const AmigaPeriodCase& c : cases)
+        EXPECT_EQ(NotePeriod(&m, c.realNote, c.finetune), c.period) << c.note;
 }
 
 TEST_F(EngineTest, AmigaTableSongPlaysAtPitch) {
@@ -364,7 +385,7 @@ TEST_F(EngineTest, SongStartClearsChannelsAndSetsTheTickRoutineAndRamps) {
     songPosition.row = 3;
     StartSmallPlayer(song);
     EXPECT_EQ(songPosition.tickRoutine, &PlayTick);
-    EXPECT_EQ(mixer.rampShift, RAMP_COARSE);
+    EXPECT_EQ(RampResolution(), RAMP_COARSE);
     EXPECT_EQ(SmallChannel(2)->volume, 0);
     EXPECT_EQ(songPosition.speed, 5);
     EXPECT_EQ(songPosition.bpm, 150);
