@@ -65,7 +65,7 @@ WINDOWS_HOST_TARGETS := quillon_resources quillon_song_check quillon_icon snapsh
 # MUTANTS_FOLDERS runs some folders alone, e.g.
 # `make mutants MUTANTS_FOLDERS=capture`; MUTANTS_ARGS chooses the rest (see
 # tests/mutation/mutants.py --help), e.g.
-#   make mutants MUTANTS_ARGS="--budget 10 music/effects.cpp"
+#   make mutants MUTANTS_ARGS="--budget 10 music/small/small_effects.cpp"
 MUTANTS_FOLDERS ?=
 MUTANTS_ARGS ?= --sample 50 --seed 13 --workers 2 --budget 120 $(MUTANTS_FOLDERS)
 MUTANT_PACKAGES := python3 libxmp-dev

@@ -6,7 +6,7 @@
 
 #include "app/tour.h"
 #include "music/full/full_engine.h"
-#include "music/playback.h"
+#include "music/small/small_engine.h"
 #include "music/player.h"
 
 namespace {

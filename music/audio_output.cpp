@@ -8,7 +8,7 @@
 #include "music/mixer.h"
 #include "music/module.h"
 #include "music/player.h"
-#include "music/playback.h"
+#include "music/song_position.h"
 #include "music/stream.h"
 
 namespace {
@@ -189,23 +189,20 @@ bool StopSong(Module* song) {
     return true;
 }
 
-void MixBlock(Module* song, float* mix, int16_t* pcm, int32_t frames) {
+void MixBlock(const Module* song, float* mix, int16_t* pcm, int32_t frames) {
     std::memset(mix, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
-    int32_t left = song->samplesLeftInTick;
+    int32_t left = TickFramesLeft();
     int32_t done = 0;
     while (done < frames) {
-        if (left == 0) {
-            song->tickRoutine(song);
-            // Read after the tick: a tempo change made in it governs this very tick.
-            left = song->samplesPerTick; // at least 1: SetTempo holds it there
-        }
+        if (left == 0)
+            left = PlayNextTick(song); // read after the tick: a tempo change in it governs this very tick
         int32_t n = left < frames - done ? left : frames - done;
         MixVoices(mix + 2 * static_cast<size_t>(done), n);
         done += n;
         left -= n;
     }
     // A tick that straddles two blocks continues in the next one.
-    song->samplesLeftInTick = left;
+    KeepTickFramesLeft(left);
     ConvertToPcm16(pcm, mix, frames);
 }
 

@@ -34,7 +34,7 @@ void FillBlock();
 // (frames stereo floats), runs the song's tick routine whenever the frames
 // of the previous tick are used up, mixes at most one tick's worth of frames
 // at a time, and converts the whole block into `pcm`.
-void MixBlock(Module* song, float* mix, int16_t* pcm, int32_t frames);
+void MixBlock(const Module* song, float* mix, int16_t* pcm, int32_t frames);
 uint32_t FeederThread(void* parameter);
 
 // One pass of the feeder for a reported device position in bytes played:

@@ -78,6 +78,22 @@ constexpr uint8_t EXTENDED_NOTE_CUT = 0xC;
 constexpr uint8_t EXTENDED_NOTE_DELAY = 0xD;
 constexpr uint8_t EXTENDED_PATTERN_DELAY = 0xE;
 
+// Volume-column commands by the high nibble of the column (0x10..0x50 set
+// the volume; the small player ignores the column).
+constexpr uint8_t COLUMN_SLIDE_DOWN = 0x6;
+constexpr uint8_t COLUMN_SLIDE_UP = 0x7;
+constexpr uint8_t COLUMN_FINE_DOWN = 0x8;
+constexpr uint8_t COLUMN_FINE_UP = 0x9;
+constexpr uint8_t COLUMN_VIBRATO_SPEED = 0xA;
+constexpr uint8_t COLUMN_VIBRATO = 0xB;
+constexpr uint8_t COLUMN_PANNING = 0xC;
+constexpr uint8_t COLUMN_PAN_LEFT = 0xD;
+constexpr uint8_t COLUMN_PAN_RIGHT = 0xE;
+constexpr uint8_t COLUMN_TONE_PORTA = 0xF;
+
+// Effect F's parameter: a speed below this, a tempo from it on.
+constexpr uint8_t SPEED_TEMPO_SPLIT = 0x20;
+
 struct Cell {
     uint8_t note;       // 0 none, 1..96, 255 key off; others as read
     uint8_t instrument; // 0 none, 1..128
@@ -135,15 +151,13 @@ struct Instrument {
     uint16_t fadeout; // twice the file's value (the top bit is lost)
 };
 
-using TickRoutine = void (*)(Module* song);
-
+// The song as loaded: read by the engines and never written while it plays
+// (where it is lives in the engines' SongPosition, song_position.h).
 struct Module {
     Pattern* patterns;
     Instrument* instruments;
-    int32_t samplesLeftInTick;
-    int32_t samplesPerTick;
     int16_t songLength;          // 0..256
-    int16_t restartPosition;     // as read; playback falls back to 0 when not below songLength
+    int16_t restartPosition;     // as read; RestartOrder gives 0 when not below songLength
     int16_t channelCount;        // 0..32
     int32_t orderedPatternCount; // 1 + highest pattern named among the first songLength orders
     int32_t patternCount;        // max(file's pattern count, orderedPatternCount)
@@ -153,15 +167,6 @@ struct Module {
     int16_t defaultBpm; // MIN_BPM..MAX_BPM once loaded
     uint8_t orders[256];
     uint8_t initialGlobalVolume; // 64
-    int32_t globalVolume;
-    int32_t tick;
-    int32_t speed;
-    int32_t bpm;
-    int32_t row;
-    int32_t orderPosition;
-    int32_t nextRow;           // -1 when none is decided
-    int32_t nextOrderPosition; // -1 when none is decided
-    TickRoutine tickRoutine;   // set by the player that starts the song; null until then
 };
 
 // The channels a song plays: its channelCount held within 0..MAX_SONG_CHANNELS.
@@ -179,14 +184,11 @@ inline const Pattern* OrderPattern(const Module* song, int32_t orderPosition) {
     return number < song->patternCount ? &song->patterns[number] : nullptr;
 }
 
-// The pattern at the song's order position.
-inline const Pattern* CurrentPattern(const Module* song) { return OrderPattern(song, song->orderPosition); }
-
 // The shared all-zero sample of every empty instrument slot; never released.
 extern Sample emptySample;
 
 // Opens `name` through the stream layer and parses it. The song does not
-// play until a player start gives it its tick routine. Null when the stream
+// play until a player start puts the song position at its start. Null when the stream
 // cannot be opened, the song is malformed or breaks a limit, or memory runs
 // out; a partly built song is released first.
 Module* LoadModule(const char* name);

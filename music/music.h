@@ -4,8 +4,9 @@
 // Layers, each looking only down: this facade (the started song's
 // lifetime); the output (audio_output: the ring, the feeder, the device; it
 // starts songs on the player and runs their tick routine); the engines (the
-// small player of playback.cpp, the full player of full/, each a tick
-// routine filling VoiceControl records); the mixer (voices, resampling,
+// small player of small/, the full player of full/, each a tick
+// routine filling VoiceControl records, and the song position both walk);
+// the mixer (voices, resampling,
 // ramps); the song data (stream, resource stream and loader).
 #pragma once
 

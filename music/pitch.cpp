@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int32_t LINEAR_BASE_PERIOD = 7680;
-constexpr int32_t LINEAR_PERIOD_PER_NOTE = 64;
 constexpr int64_t MIN_FREQUENCY = 100;
 constexpr int64_t AMIGA_CLOCK = 14317056;
 constexpr double LINEAR_BASE_FREQUENCY = 8363.0;
@@ -39,7 +38,7 @@ int32_t AmigaStep(int32_t q) { return (AMIGA_PERIODS[q % 96] * AMIGA_SCALE) >> (
 
 int32_t NotePeriod(const Module* song, uint8_t realNote, int8_t finetune) {
     if (song->flags & FLAG_LINEAR_TABLE)
-        return LINEAR_BASE_PERIOD - LINEAR_PERIOD_PER_NOTE * realNote - finetune / 2;
+        return LINEAR_BASE_PERIOD - PERIOD_PER_SEMITONE * realNote - finetune / 2;
     // Amiga table: eighth-semitone steps from the table, the finetune's low
     // four bits interpolating between neighbouring steps.
     int32_t q = realNote * 8 + (finetune >> 4) + 8;

@@ -6,6 +6,10 @@
 
 struct Module;
 
+// The pitch unit of linear periods, and of the semitone steps both players
+// take on Amiga periods too: 64 period units per semitone (768 an octave).
+constexpr int32_t PERIOD_PER_SEMITONE = 64;
+
 // Period of a real note (0-based, after relativeNote) under the song's table:
 // linear 7680 - 64 * note - finetune / 2; Amiga from the period table with
 // finetune interpolation, in units where C-4 (note 48) finetune 0 is 1712.

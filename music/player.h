@@ -1,7 +1,7 @@
 // Which engine plays a song: the routine PlaySong runs to put the song at
 // its start and give it its tick routine. The music library is built in two
 // ways that differ only in the file defining the build's default: the small
-// player (player_small.cpp: StartSmallPlayer) or the full player
+// player (small/player_small.cpp: StartSmallPlayer) or the full player
 // (full/player_full.cpp: StartFullPlayer). Tools that offer both set
 // playerStart before MusicStart; a resource "PLAYER" in the content
 // overrides either (ContentPlayer).
@@ -11,7 +11,7 @@
 
 struct Module;
 
-using SongStartRoutine = void (*)(Module* song);
+using SongStartRoutine = void (*)(const Module* song);
 
 extern SongStartRoutine playerStart;
 

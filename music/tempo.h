@@ -1,11 +1,11 @@
 // The song's tempo in output frames, shared by both players.
 #pragma once
 
-struct Module;
+#include <cstdint>
 
-// bpm is stored; samplesPerTick = 1000 / (bpm * 0.4f) * rate * 0.001f,
+// The frames of one tick at `bpm`: 1000 / (bpm * 0.4f) * rate * 0.001f,
 // single-precision constants in double arithmetic, truncated (125 BPM at
-// 44100 Hz gives 882), for the rate the mixer was opened at. A tempo outside
-// 32..255 is computed as the nearest end of that range, so a tick always has
-// at least one frame.
-void SetTempo(Module* song, int bpm);
+// 44100 Hz gives 882), for the rate the mixer was opened at. A tempo
+// outside 32..255 is computed as the nearest end of that range, so a tick
+// always has at least one frame.
+int32_t TickFrames(int bpm);

@@ -22,7 +22,8 @@
 #include "music/mixer.h"
 #include "music/module.h"
 #include "music/music.h"
-#include "music/playback.h"
+#include "music/player.h"
+#include "music/small/small_engine.h"
 #include "music/resource_stream.h"
 #include "music/stream.h"
 #include "platform/headless/headless.h"
@@ -48,7 +49,7 @@ void RealTimeCounter(benchmark::State& state) {
 }
 
 // Ten seconds of `path` through the block filler, the song started by `start`.
-void Quillon(benchmark::State& state, const std::string& path, void (*start)(Module*)) {
+void Quillon(benchmark::State& state, const std::string& path, SongStartRoutine start) {
     ResetMusic();
     HeadlessReset();
     InstallFileCallbacks(ResourceOpen, ResourceClose, ResourceRead, ResourceSeek, ResourceTell);

@@ -13,7 +13,7 @@
 #include "music/mixer.h"
 #include "music/module.h"
 #include "music/music.h"
-#include "music/playback.h"
+#include "music/small/small_engine.h"
 #include "music/resource_stream.h"
 #include "music/stream.h"
 #include "platform/headless/headless.h"

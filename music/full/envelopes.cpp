@@ -3,7 +3,7 @@
 // says.
 #include <cmath>
 
-#include "music/full/full_engine.h"
+#include "music/full/full_internal.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 // row handling (full_engine.cpp) and the effects (full_effects.cpp) use.
 #include "music/full/full_engine.h"
 
+#include "music/full/full_internal.h"
+#include "music/full/full_testing.h"
+
 FullPlayer fullPlayer;
 
 const Instrument* FullInstrument(const Module* song, const FullChannel* channel) {
@@ -10,7 +13,7 @@ const Instrument* FullInstrument(const Module* song, const FullChannel* channel)
     return &song->instruments[channel->instrument];
 }
 
-void KeyOff(Module* song, FullChannel* channel) {
+void KeyOff(const Module* song, FullChannel* channel) {
     channel->keyOff = true;
     const Instrument* instrument = FullInstrument(song, channel);
     if (!instrument || !(instrument->volumeType & ENVELOPE_ON))
@@ -27,9 +30,11 @@ void ResetFullPlayer() {
         channel = FullChannel{};
         channel.instrument = -1;
         channel.sample = &emptySample;
-        channel.fadeout = FADEOUT_START;
+        channel.fadeout = FADEOUT_FULL;
         channel.panning = 128;
     }
     fullPlayer.patternDelay = 0;
     fullPlayer.repeatingRow = false;
 }
+
+FullChannel* FullPlayerChannel(int32_t number) { return &fullPlayer.channels[number]; }

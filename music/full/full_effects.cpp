@@ -5,29 +5,13 @@
 // which commands share a memory follows the format's tracker (A, 5 and 6
 // share one; 3 and the volume column's tone portamento share one; 4, 6 and
 // the volume column's vibrato share speed and depth).
-#include "music/full/full_engine.h"
+#include "music/full/full_internal.h"
 
 #include "music/pitch.h"
-#include "music/tempo.h"
+#include "music/song_position.h"
 
 namespace {
 
-// Volume-column commands by their high nibble (0x10..0x50 set the volume).
-enum : uint8_t {
-    COLUMN_SLIDE_DOWN = 0x6,
-    COLUMN_SLIDE_UP = 0x7,
-    COLUMN_FINE_DOWN = 0x8,
-    COLUMN_FINE_UP = 0x9,
-    COLUMN_VIBRATO_SPEED = 0xA,
-    COLUMN_VIBRATO = 0xB,
-    COLUMN_PANNING = 0xC,
-    COLUMN_PAN_LEFT = 0xD,
-    COLUMN_PAN_RIGHT = 0xE,
-    COLUMN_TONE_PORTA = 0xF,
-};
-
-constexpr uint8_t SPEED_TEMPO_SPLIT = 0x20;
-constexpr int32_t PERIOD_PER_SEMITONE = 64;
 constexpr int32_t SLIDE_UNIT = 4; // a slide parameter step in period units
 
 uint8_t High(uint8_t value) { return value >> 4; }
@@ -94,7 +78,7 @@ void TonePortamento(FullChannel* channel) {
 // after the first play +y, +x, note, +y, +x. The tick is always below the
 // speed (Fxx changes it on tick 0 only), so the count is never negative.
 void Arpeggio(const Module* song, FullChannel* channel, uint8_t parameter) {
-    int32_t step = (song->speed - song->tick) % 3;
+    int32_t step = (songPosition.speed - songPosition.tick) % 3;
     int32_t semitones = step == 0 ? 0 : (step == 1 ? High(parameter) : Low(parameter));
     if (semitones == 0)
         return;
@@ -209,14 +193,14 @@ void ColumnTick(FullChannel* channel, uint8_t column) {
 
 // Bxx, Dxy and E6x decide the next position; a break and a jump on one
 // row combine into the jump's order at the break's row.
-void Jump(Module* song, int32_t order) { song->nextOrderPosition = order; }
-void Break(Module* song, int32_t row) {
-    song->nextRow = row;
-    if (song->nextOrderPosition < 0)
-        song->nextOrderPosition = song->orderPosition + 1;
+void Jump(int32_t order) { songPosition.nextOrderPosition = order; }
+void Break(int32_t row) {
+    songPosition.nextRow = row;
+    if (songPosition.nextOrderPosition < 0)
+        songPosition.nextOrderPosition = songPosition.orderPosition + 1;
 }
 
-void ExtendedRow(Module* song, FullChannel* channel, uint8_t parameter) {
+void ExtendedRow(FullChannel* channel, uint8_t parameter) {
     uint8_t x = Low(parameter);
     switch (High(parameter)) {
     case EXTENDED_FINE_PORTA_UP:
@@ -233,12 +217,12 @@ void ExtendedRow(Module* song, FullChannel* channel, uint8_t parameter) {
         if (fullPlayer.repeatingRow)
             break;
         if (x == 0) {
-            channel->loopRow = static_cast<uint8_t>(song->row);
+            channel->loopRow = static_cast<uint8_t>(songPosition.row);
         } else if (channel->loopCount == 0 || --channel->loopCount > 0) {
             if (channel->loopCount == 0)
                 channel->loopCount = x;
-            song->nextRow = channel->loopRow;
-            song->nextOrderPosition = song->orderPosition;
+            songPosition.nextRow = channel->loopRow;
+            songPosition.nextOrderPosition = songPosition.orderPosition;
         }
         break;
     case EXTENDED_TREMOLO_WAVEFORM: channel->tremolo.control = x; break;
@@ -264,15 +248,15 @@ void ExtendedRow(Module* song, FullChannel* channel, uint8_t parameter) {
     }
 }
 
-void ExtendedTick(const Module* song, FullChannel* channel, uint8_t parameter) {
+void ExtendedTick(FullChannel* channel, uint8_t parameter) {
     uint8_t x = Low(parameter);
     switch (High(parameter)) {
     case EXTENDED_RETRIG:
-        if (x != 0 && song->tick % x == 0)
+        if (x != 0 && songPosition.tick % x == 0)
             Retrigger(channel);
         break;
     case EXTENDED_NOTE_CUT:
-        if (song->tick == x)
+        if (songPosition.tick == x)
             channel->volume = 0;
         break;
     default: break;
@@ -281,7 +265,7 @@ void ExtendedTick(const Module* song, FullChannel* channel, uint8_t parameter) {
 
 } // namespace
 
-void RowEffect(Module* song, FullChannel* channel, const Cell* cell, int32_t) {
+void RowEffect(const Module* song, FullChannel* channel, const Cell* cell, int32_t) {
     ColumnRow(channel, cell->volume);
     uint8_t p = cell->effectParameter;
     switch (cell->effectType) {
@@ -310,22 +294,22 @@ void RowEffect(Module* song, FullChannel* channel, const Cell* cell, int32_t) {
         break;
     case EFFECT_POSITION_JUMP:
         if (!fullPlayer.repeatingRow)
-            Jump(song, p);
+            Jump(p);
         break;
     case EFFECT_SET_VOLUME: channel->volume = p > FULL_VOLUME ? FULL_VOLUME : p; break;
     case EFFECT_PATTERN_BREAK:
         if (!fullPlayer.repeatingRow)
-            Break(song, High(p) * 10 + Low(p));
+            Break(High(p) * 10 + Low(p));
         break;
-    case EFFECT_EXTENDED: ExtendedRow(song, channel, p); break;
+    case EFFECT_EXTENDED: ExtendedRow(channel, p); break;
     case EFFECT_SPEED_TEMPO:
         // F00 changes nothing; speeds are 1..31, tempos 32..255.
         if (p != 0 && p < SPEED_TEMPO_SPLIT)
-            song->speed = p;
+            songPosition.speed = p;
         else if (p >= SPEED_TEMPO_SPLIT)
-            SetTempo(song, p);
+            SetTempo(p);
         break;
-    case EFFECT_GLOBAL_VOLUME: song->globalVolume = p > FULL_VOLUME ? FULL_VOLUME : p; break;
+    case EFFECT_GLOBAL_VOLUME: songPosition.globalVolume = p > FULL_VOLUME ? FULL_VOLUME : p; break;
     case EFFECT_GLOBAL_VOLUME_SLIDE: Remember(&channel->globalSlideSpeed, p); break;
     case EFFECT_KEY_OFF:
         if (p == 0)
@@ -358,7 +342,7 @@ void RowEffect(Module* song, FullChannel* channel, const Cell* cell, int32_t) {
     }
 }
 
-void TickEffect(Module* song, FullChannel* channel, const Cell* cell) {
+void TickEffect(const Module* song, FullChannel* channel, const Cell* cell) {
     ColumnTick(channel, cell->volume);
     uint8_t p = cell->effectParameter;
     switch (cell->effectType) {
@@ -380,14 +364,15 @@ void TickEffect(Module* song, FullChannel* channel, const Cell* cell) {
         break;
     case EFFECT_TREMOLO: Tremolo(channel); break;
     case EFFECT_VOLUME_SLIDE: VolumeSlide(channel); break;
-    case EFFECT_EXTENDED: ExtendedTick(song, channel, p); break;
+    case EFFECT_EXTENDED: ExtendedTick(channel, p); break;
     case EFFECT_GLOBAL_VOLUME_SLIDE: {
         uint8_t speed = channel->globalSlideSpeed;
-        song->globalVolume = Clamp(song->globalVolume + (High(speed) ? High(speed) : -Low(speed)), 0, FULL_VOLUME);
+        songPosition.globalVolume =
+            Clamp(songPosition.globalVolume + (High(speed) ? High(speed) : -Low(speed)), 0, FULL_VOLUME);
         break;
     }
     case EFFECT_KEY_OFF:
-        if (song->tick == p)
+        if (songPosition.tick == p)
             KeyOff(song, channel);
         break;
     case EFFECT_PANNING_SLIDE: {

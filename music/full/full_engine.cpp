@@ -3,16 +3,14 @@
 // pattern delays, and each tick's result handed to the channel's voice.
 #include "music/full/full_engine.h"
 
-#include <cstddef>
-
+#include "music/engine_shared.h"
+#include "music/full/full_internal.h"
 #include "music/mixer.h"
 #include "music/pitch.h"
-#include "music/playback.h"
-#include "music/tempo.h"
+#include "music/song_position.h"
 
 namespace {
 
-constexpr uint8_t VOLUME_TONE_PORTA = 0xF;
 // Real notes (after the sample's relative note) the tracker plays: C-0 .. B-9.
 constexpr int32_t LAST_REAL_NOTE = 119;
 
@@ -28,25 +26,12 @@ int32_t PatternRows(const Module* song, int32_t orderPosition) {
 }
 
 const Cell* RowCells(const Module* song) {
-    const Pattern* pattern = PatternAt(song, song->orderPosition);
-    if (!pattern || !pattern->cells || song->row < 0 || song->row >= pattern->rows)
-        return nullptr;
-    return pattern->cells + static_cast<size_t>(song->row) * song->channelCount;
-}
-
-// The sample an instrument maps a note to; emptySample when there is none.
-const Sample* NoteSample(const Instrument* instrument, uint8_t note) {
-    if (!instrument || note >= NOTE_LAST)
-        return &emptySample;
-    uint8_t slot = instrument->keymap[note];
-    if (slot >= MAX_INSTRUMENT_SAMPLES || slot >= instrument->sampleCount || !instrument->samples[slot])
-        return &emptySample;
-    return instrument->samples[slot];
+    return PatternRowCells(song, PatternAt(song, songPosition.orderPosition), songPosition.row);
 }
 
 bool TonePortamento(const Cell* cell) {
     return cell->effectType == EFFECT_TONE_PORTA || cell->effectType == EFFECT_TONE_PORTA_VOLUME_SLIDE ||
-           (cell->volume >> 4) == VOLUME_TONE_PORTA;
+           (cell->volume >> 4) == COLUMN_TONE_PORTA;
 }
 
 // Resets a channel's volume, panning, envelopes, fadeout and auto-vibrato
@@ -56,7 +41,7 @@ void ResetInstrument(FullChannel* channel) {
     channel->volume = sample->volume > FULL_VOLUME ? FULL_VOLUME : sample->volume;
     channel->panning = sample->panning;
     channel->keyOff = false;
-    channel->fadeout = FADEOUT_START;
+    channel->fadeout = FADEOUT_FULL;
     channel->volumeEnvelope = {0, FULL_VOLUME};
     channel->panningEnvelope = {0, FULL_VOLUME / 2};
     channel->autoVibratoPosition = 0;
@@ -64,28 +49,26 @@ void ResetInstrument(FullChannel* channel) {
 }
 
 // The next row and order once this row is done, unless an effect decided.
-void AdvancePosition(Module* song) {
-    if (song->nextRow >= 0 || song->nextOrderPosition >= 0) {
-        if (song->nextOrderPosition < 0)
-            song->nextOrderPosition = song->orderPosition;
-        if (song->nextRow < 0)
-            song->nextRow = 0;
+void AdvancePosition(const Module* song) {
+    SongPosition& at = songPosition;
+    if (at.nextRow >= 0 || at.nextOrderPosition >= 0) {
+        if (at.nextOrderPosition < 0)
+            at.nextOrderPosition = at.orderPosition;
+        if (at.nextRow < 0)
+            at.nextRow = 0;
     } else {
-        song->nextRow = song->row + 1;
-        song->nextOrderPosition = song->orderPosition;
-        if (song->nextRow >= PatternRows(song, song->orderPosition)) {
-            song->nextRow = 0;
-            song->nextOrderPosition = song->orderPosition + 1;
+        at.nextRow = at.row + 1;
+        at.nextOrderPosition = at.orderPosition;
+        if (at.nextRow >= PatternRows(song, at.orderPosition)) {
+            at.nextRow = 0;
+            at.nextOrderPosition = at.orderPosition + 1;
         }
     }
-    // Past the end of the order list: the restart position, or 0 when it
-    // lies outside the list.
-    if (song->nextOrderPosition >= song->songLength)
-        song->nextOrderPosition =
-            song->restartPosition >= 0 && song->restartPosition < song->songLength ? song->restartPosition : 0;
+    if (at.nextOrderPosition >= song->songLength)
+        at.nextOrderPosition = RestartOrder(song);
     // A break to a row the pattern lacks starts it at row 0.
-    if (song->nextRow >= PatternRows(song, song->nextOrderPosition))
-        song->nextRow = 0;
+    if (at.nextRow >= PatternRows(song, at.nextOrderPosition))
+        at.nextRow = 0;
 }
 
 // The full gain of a channel at full volume, envelope, fadeout and global
@@ -93,7 +76,7 @@ void AdvancePosition(Module* song) {
 constexpr double FULL_LEVEL = 127.0 * 256.0;
 
 // The tick's result to the channel's voice.
-void Output(Module* song, FullChannel* channel, int32_t number) {
+void Output(const Module* song, FullChannel* channel, int32_t number) {
     int32_t volume = TickVolume(channel);
     int32_t panning = TickPanning(song, channel);
     int32_t period = channel->period + channel->periodOffset + StepAutoVibrato(channel, FullInstrument(song, channel));
@@ -103,7 +86,7 @@ void Output(Module* song, FullChannel* channel, int32_t number) {
     control = VoiceControl{};
     control.changes = VOICE_LEVELS | VOICE_RELEASE;
     double level = FULL_LEVEL * volume / FULL_VOLUME * channel->volumeEnvelope.value / FULL_VOLUME * channel->fadeout /
-                   FADEOUT_START * song->globalVolume / FULL_VOLUME;
+                   FADEOUT_FULL * songPosition.globalVolume / FULL_VOLUME;
     // Linear panning, 0 fully left.
     control.left = static_cast<int32_t>(level * (255 - panning) / 255.0 + 0.5);
     control.right = static_cast<int32_t>(level * panning / 255.0 + 0.5);
@@ -124,7 +107,7 @@ void Output(Module* song, FullChannel* channel, int32_t number) {
     channel->trigger = false;
 }
 
-void Envelopes(Module* song, FullChannel* channel) {
+void Envelopes(const Module* song, FullChannel* channel) {
     const Instrument* instrument = FullInstrument(song, channel);
     if (!instrument) {
         channel->volumeEnvelope.value = FULL_VOLUME;
@@ -136,11 +119,8 @@ void Envelopes(Module* song, FullChannel* channel) {
     StepEnvelope(&channel->panningEnvelope, instrument->panningEnvelope, instrument->panningPointCount,
                  instrument->panningType, instrument->panningSustainPoint, instrument->panningLoopStart,
                  instrument->panningLoopEnd, channel->keyOff);
-    if (channel->keyOff) {
-        channel->fadeout -= instrument->fadeout;
-        if (channel->fadeout < 0)
-            channel->fadeout = 0;
-    }
+    if (channel->keyOff)
+        channel->fadeout = LowerFadeout(channel->fadeout, instrument);
 }
 
 } // namespace
@@ -159,7 +139,7 @@ int32_t TickPanning(const Module* song, const FullChannel* channel) {
     return channel->panning;
 }
 
-void StartCell(Module* song, FullChannel* channel, const Cell* cell) {
+void StartCell(const Module* song, FullChannel* channel, const Cell* cell) {
     bool portamento = TonePortamento(cell);
     if (cell->instrument != 0)
         channel->instrument = static_cast<int16_t>(cell->instrument - 1);
@@ -213,23 +193,23 @@ void StartCell(Module* song, FullChannel* channel, const Cell* cell) {
     }
 }
 
-void StartFullPlayer(Module* song) {
-    ResetSongPosition(song);
+void StartFullPlayer(const Module* song) {
+    StartSongPosition(song, FullPlayTick);
     ResetFullPlayer();
-    song->tickRoutine = FullPlayTick;
     SetRampResolution(RAMP_FINE);
 }
 
-void FullPlayTick(Module* song) {
+void FullPlayTick(const Module* song) {
+    SongPosition& at = songPosition;
     int32_t count = ChannelCount(song);
     const Cell* cells = nullptr;
-    if (song->tick == 0 && !fullPlayer.repeatingRow) {
-        if (song->nextOrderPosition >= 0)
-            song->orderPosition = song->nextOrderPosition;
-        if (song->nextRow >= 0)
-            song->row = song->nextRow;
-        song->nextRow = -1;
-        song->nextOrderPosition = -1;
+    if (at.tick == 0 && !fullPlayer.repeatingRow) {
+        if (at.nextOrderPosition >= 0)
+            at.orderPosition = at.nextOrderPosition;
+        if (at.nextRow >= 0)
+            at.row = at.nextRow;
+        at.nextRow = -1;
+        at.nextOrderPosition = -1;
         cells = RowCells(song);
         for (int32_t c = 0; c < count; ++c) {
             FullChannel* channel = &fullPlayer.channels[c];
@@ -243,7 +223,7 @@ void FullPlayTick(Module* song) {
         channel->periodOffset = 0;
         channel->volumeOffset = 0;
         channel->muted = false;
-        if (song->tick == 0) {
+        if (at.tick == 0) {
             bool delayed = cell->effectType == EFFECT_EXTENDED && (cell->effectParameter >> 4) == EXTENDED_NOTE_DELAY &&
                            (cell->effectParameter & 15) != 0;
             if (fullPlayer.repeatingRow) {
@@ -258,7 +238,7 @@ void FullPlayTick(Module* song) {
                 RowEffect(song, channel, cell, c);
             }
         } else {
-            if (channel->delayTick == song->tick) {
+            if (channel->delayTick == at.tick) {
                 StartCell(song, channel, cell);
                 RowEffect(song, channel, cell, c);
             }
@@ -269,12 +249,12 @@ void FullPlayTick(Module* song) {
         Envelopes(song, &fullPlayer.channels[c]);
         Output(song, &fullPlayer.channels[c], c);
     }
-    if (song->tick == 0 && !fullPlayer.repeatingRow)
+    if (at.tick == 0 && !fullPlayer.repeatingRow)
         AdvancePosition(song);
 
-    song->tick += 1;
-    if (song->tick >= song->speed) {
-        song->tick = 0;
+    at.tick += 1;
+    if (at.tick >= at.speed) {
+        at.tick = 0;
         fullPlayer.repeatingRow = fullPlayer.patternDelay > 0;
         if (fullPlayer.patternDelay > 0)
             fullPlayer.patternDelay -= 1;

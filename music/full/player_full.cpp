@@ -2,16 +2,18 @@
 // starts on the full engine. The small engine is linked too (tools choose it
 // with playerStart).
 #include "music/full/full_engine.h"
-#include "music/playback.h"
 #include "music/player.h"
+#include "music/small/small_engine.h"
+#include "music/song_position.h"
 
 #include <cstring>
 
 SongStartRoutine playerStart = StartFullPlayer;
 
 void ResetEngines() {
-    ResetPlayback();
+    ResetSmallPlayer();
     ResetFullPlayer();
+    ResetSongPosition();
     playerStart = StartFullPlayer;
 }
 

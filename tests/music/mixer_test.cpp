@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "music/effects.h"
+#include "music/small/small_testing.h"
+#include "music/song_position.h"
 #include "tests/music/music_fixture.h"
 
 namespace {
@@ -69,9 +70,8 @@ protected:
         MusicTest::SetUp();
         SetRampResolution(RAMP_COARSE);
         linear.flags = FLAG_LINEAR_TABLE;
-        linear.globalVolume = 64;
         amiga.flags = 0;
-        amiga.globalVolume = 64;
+        songPosition.globalVolume = 64;
     }
 };
 
@@ -112,13 +112,13 @@ TEST_F(StepTest, FrequencyBecomesAStepPerOutputFrame) {
 }
 
 void StepTest::Check(const StepCase& c) {
-    Channel& channel = playback.channels[0];
+    Channel& channel = *SmallChannel(0);
     channel.period = c.period;
     channel.periodOffset = c.periodOffset;
     channel.pending = PENDING_FREQUENCY;
     MixerVoice(0).stepInteger = 7; // what an update that is dropped leaves
     MixerVoice(0).stepFraction = 7;
-    UpdateVoice(0, &playback.channels[0], &emptySample, c.linearTable ? &linear : &amiga);
+    UpdateVoice(0, SmallChannel(0), &emptySample, c.linearTable ? &linear : &amiga);
     EXPECT_EQ(MixerVoice(0).stepInteger, c.stepInteger);
     EXPECT_EQ(MixerVoice(0).stepFraction, c.stepFraction);
 }
@@ -169,14 +169,14 @@ TEST_F(VoiceVolumeTest, VolumeAndPanningSplit) {
 }
 
 void VoiceVolumeTest::Check(const VolumeCase& c) {
-    Channel& channel = playback.channels[0];
+    Channel& channel = *SmallChannel(0);
     channel.volume = c.volume;
     channel.envelopeVolume = c.envelope;
     channel.fadeoutVolume = c.fadeout;
     channel.panning = c.panning;
     channel.pending = PENDING_VOLUME | PENDING_PANNING;
-    linear.globalVolume = c.global;
-    UpdateVoice(0, &playback.channels[0], &emptySample, &linear);
+    songPosition.globalVolume = c.global;
+    UpdateVoice(0, SmallChannel(0), &emptySample, &linear);
     EXPECT_EQ(channel.voiceVolume, c.voiceVolume);
     EXPECT_EQ(MixerVoice(0).leftVolume, Step(c.left));
     EXPECT_EQ(MixerVoice(0).rightVolume, Step(c.right));
@@ -273,19 +273,19 @@ TEST_F(MixerTest, NoteStartCrossFadesTheTwoVoicesOfAChannel) {
     TestSample old(std::vector<int16_t>(64, 10000), LOOP_FORWARD, 0, 64);
     TestSample fresh(std::vector<int16_t>(64, 20000), LOOP_FORWARD, 0, 64);
     // Channel 3 plays on voice 3 or 35.
-    Channel& channel = playback.channels[3];
+    Channel& channel = *SmallChannel(3);
     channel.period = 4608;
     channel.volume = 64;
     channel.envelopeVolume = 64;
     channel.fadeoutVolume = 65536;
     channel.panning = 255;
     channel.pending = PENDING_TRIGGER | PENDING_FREQUENCY | PENDING_VOLUME | PENDING_PANNING;
-    UpdateVoice(3, &playback.channels[3], &old.sample, &linear);
+    UpdateVoice(3, SmallChannel(3), &old.sample, &linear);
     Mix(400); // the old note is at full level
     ASSERT_EQ(MixerVoice(3).levelLeft, Step(127) * 256);
 
     channel.pending = PENDING_TRIGGER | PENDING_FREQUENCY | PENDING_VOLUME;
-    UpdateVoice(3, &playback.channels[3], &fresh.sample, &linear);
+    UpdateVoice(3, SmallChannel(3), &fresh.sample, &linear);
     EXPECT_EQ(ChannelVoice(3), &MixerVoice(35));
     EXPECT_EQ(MixerVoice(35).index, 35);
     EXPECT_EQ(MixerVoice(35).sample, &fresh.sample);
@@ -309,15 +309,15 @@ TEST_F(MixerTest, NoteStartCrossFadesTheTwoVoicesOfAChannel) {
 
     // The next note start takes the first voice again.
     channel.pending = PENDING_TRIGGER;
-    UpdateVoice(3, &playback.channels[3], &old.sample, &linear);
+    UpdateVoice(3, SmallChannel(3), &old.sample, &linear);
     EXPECT_EQ(ChannelVoice(3), &MixerVoice(3));
 }
 
 TEST_F(MixerTest, NoteStartOnAnIdleVoiceStaysOnIt) {
     SetChannelVoice(8, 40);
-    playback.channels[8].pending = PENDING_TRIGGER;
+    SmallChannel(8)->pending = PENDING_TRIGGER;
     TestSample s(std::vector<int16_t>(4, 1));
-    UpdateVoice(8, &playback.channels[8], &s.sample, &linear);
+    UpdateVoice(8, SmallChannel(8), &s.sample, &linear);
     EXPECT_EQ(ChannelVoice(8), &MixerVoice(40));
     EXPECT_EQ(MixerVoice(8).sample, nullptr);
 }

@@ -34,13 +34,14 @@ TEST_F(LoaderTest, HeaderFieldsAreReadAsWritten) {
     EXPECT_EQ(song->defaultSpeed, 4);
     EXPECT_EQ(song->defaultBpm, 140);
     EXPECT_EQ(song->initialGlobalVolume, 64);
-    EXPECT_EQ(song->tickRoutine, nullptr); // the player start gives it
     EXPECT_EQ(song->orderedPatternCount, 1);
     EXPECT_EQ(song->patternCount, 1);
     EXPECT_EQ(song->patterns[0].rows, 8);
-    // Position fields are the engine's: the loader leaves them zero.
-    EXPECT_EQ(song->row, 0);
-    EXPECT_EQ(song->samplesPerTick, 0);
+    // The song position is the engines': the loader leaves it as a fresh
+    // process has it, with no tick routine until a player starts the song.
+    EXPECT_EQ(songPosition.tickRoutine, nullptr);
+    EXPECT_EQ(songPosition.row, 0);
+    EXPECT_EQ(songPosition.samplesPerTick, 0);
 }
 
 TEST_F(LoaderTest, PackedCellsUnpackByMaskByte) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "music/tempo.h"
+#include "music/small/small_testing.h"
 #include "tests/music/music_fixture.h"
 
 namespace {
@@ -104,7 +104,7 @@ TEST_F(OutputTest, PlaySongPrefillsTheWholeRingBeforeTheDeviceStarts) {
     EXPECT_EQ(MixArea(-1), nullptr);
     // 100 blocks of 884 frames at 882 frames per tick: 101 ticks so far,
     // the last one with 682 frames still to mix.
-    EXPECT_EQ(PlayingSong()->samplesLeftInTick, 882 * 101 - 88400);
+    EXPECT_EQ(songPosition.samplesLeftInTick, 882 * 101 - 88400);
 }
 
 struct RefillCase {
@@ -184,12 +184,12 @@ struct TickLog {
 };
 TickLog tickLog;
 
-void LoggingTick(Module* song) {
+void LoggingTick(const Module* song) {
     if (tickLog.calls == 0)
-        tickLog.leftAtFirstCall = song->samplesLeftInTick;
+        tickLog.leftAtFirstCall = songPosition.samplesLeftInTick;
     PlayTick(song);
     if (tickLog.calls == tickLog.changeAtCall)
-        SetTempo(song, 250);
+        SetTempo(250);
     ++tickLog.calls;
 }
 
@@ -231,15 +231,15 @@ void TickStraddle::Check(const StraddleCase& c) {
     StartSmallPlayer(song);
     tickLog = TickLog{};
     tickLog.changeAtCall = c.changeAtCall;
-    song->tickRoutine = LoggingTick;
+    songPosition.tickRoutine = LoggingTick;
     OutputRecord().fillIndex = 0;
     for (int i = 0; i < c.blocks; ++i)
         FillBlock();
     EXPECT_EQ(tickLog.leftAtFirstCall, 0) << "the first block starts with a tick";
     EXPECT_EQ(tickLog.calls, c.ticks);
-    EXPECT_EQ(song->samplesLeftInTick, c.leftAfter);
+    EXPECT_EQ(songPosition.samplesLeftInTick, c.leftAfter);
     EXPECT_EQ(OutputRecord().fillIndex, c.blocks % 100);
-    song->tickRoutine = PlayTick;
+    songPosition.tickRoutine = PlayTick;
 }
 
 TEST_F(OutputTest, RefilledBlocksContinueTheSongAcrossTheRing) {
@@ -289,14 +289,14 @@ TEST_F(OutputTest, StopSongWithoutASongLeavesTheFeederRunning) {
 TEST_F(OutputTest, TheFeederRefillsWhatTheDeviceHasPlayed) {
     ASSERT_TRUE(StartMusic(SoundingSong(), true));
     Module* song = PlayingSong();
-    int32_t left = song->samplesLeftInTick;
+    int32_t left = songPosition.samplesLeftInTick;
     HeadlessAudioAdvance(10 * 3536 + 100); // inside block 10
     // Blocks 0..9 mix 8840 frames; the feeder polls every 5 ms, so it has
     // long caught up when the song is stopped (which joins the thread).
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     StopSong(song);
     EXPECT_EQ(OutputRecord().fillIndex, 10);
-    EXPECT_EQ((left + 882 * 1000 - 8840) % 882, song->samplesLeftInTick);
+    EXPECT_EQ((left + 882 * 1000 - 8840) % 882, songPosition.samplesLeftInTick);
 }
 
 TEST_F(OutputTest, MusicStopWithoutMusicStart) {

@@ -90,26 +90,26 @@ TEST_F(ShippedSong, LoopsSeamlesslyAfterMoreThanNinetySeconds) {
     bool looped = false;
     for (int64_t tick = 0; tick < 44100 * 600 / 400 && !looped; ++tick) {
         // The speed and tempo the song arrives with, before the row's own.
-        int32_t speedBefore = song->speed, bpmBefore = song->bpm;
-        song->tickRoutine(song);
-        if (song->tick == 1 || song->speed <= 1) { // a row was just processed
-            int64_t position = static_cast<int64_t>(song->orderPosition) * 256 + song->row;
+        int32_t speedBefore = songPosition.speed, bpmBefore = songPosition.bpm;
+        songPosition.tickRoutine(song);
+        if (songPosition.tick == 1 || songPosition.speed <= 1) { // a row was just processed
+            int64_t position = static_cast<int64_t>(songPosition.orderPosition) * 256 + songPosition.row;
             if (position < lastPosition) {
                 looped = true;
-                EXPECT_EQ(song->orderPosition, song->restartPosition);
-                EXPECT_EQ(song->row, 0);
+                EXPECT_EQ(songPosition.orderPosition, song->restartPosition);
+                EXPECT_EQ(songPosition.row, 0);
                 // It comes back at the speed and tempo it first arrived with.
                 EXPECT_EQ(speedBefore, speedAtRestart);
                 EXPECT_EQ(bpmBefore, bpmAtRestart);
                 break;
             }
-            if (song->orderPosition == song->restartPosition && song->row == 0) {
+            if (songPosition.orderPosition == song->restartPosition && songPosition.row == 0) {
                 speedAtRestart = speedBefore;
                 bpmAtRestart = bpmBefore;
             }
             lastPosition = position;
         }
-        frames += song->samplesPerTick;
+        frames += songPosition.samplesPerTick;
     }
     ASSERT_TRUE(looped);
     EXPECT_GE(frames, 90 * 44100) << "the song loops after " << frames / 44100.0 << " s";

@@ -36,7 +36,7 @@ Usage (the Makefile's `make mutants` runs the first form):
   mutants.py --sample 40 --seed 13 --budget 60 --workers 2
   mutants.py --sample 40 --seed 13 capture     # one folder alone
   mutants.py --sample 40 music/small           # the small player alone
-  mutants.py --list music/effects.cpp          # the mutants, without running
+  mutants.py --list music/small/small_effects.cpp  # the mutants, without running
   mutants.py --rerun build-mutants/mutants.json --only survived
 """
 import argparse

@@ -2,6 +2,7 @@
 
 #include "music/audio_output.h"
 #include "music/module.h"
+#include "music/song_position.h"
 
 PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
                         const std::function<bool(const PassBlock&)>& take) {
@@ -14,7 +15,7 @@ PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
     // The block (counted from the start) in which the song turns back to its
     // restart position; the pre-fill has mixed blocks 0 .. blockCount - 1.
     int64_t loopBlock = -1;
-    int64_t lastPosition = static_cast<int64_t>(song->orderPosition) * 256 + song->row;
+    int64_t lastPosition = static_cast<int64_t>(songPosition.orderPosition) * 256 + songPosition.row;
     for (int64_t k = 0;; ++k) {
         const int32_t index = static_cast<int32_t>(k % blockCount);
         int64_t frames = OutputBlockFrames();
@@ -32,7 +33,7 @@ PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
         // The device moves into the next block: the feeder refills this one
         // with the music one ring later.
         FeederPass(static_cast<uint32_t>((k + 1) * blockBytes));
-        const int64_t position = static_cast<int64_t>(song->orderPosition) * 256 + song->row;
+        const int64_t position = static_cast<int64_t>(songPosition.orderPosition) * 256 + songPosition.row;
         if (loopBlock < 0 && position < lastPosition)
             loopBlock = k + blockCount;
         lastPosition = position;

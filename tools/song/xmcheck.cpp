@@ -33,7 +33,7 @@
 #include "music/full/full_played_effects.h"
 #include "music/module.h"
 #include "music/music.h"
-#include "music/playback.h"
+#include "music/small/small_engine.h"
 #include "music/player.h"
 #include "music/resource_stream.h"
 #include "music/small/played_effects.h"

@@ -27,7 +27,7 @@
 #include "music/music.h"
 #include "music/player.h"
 #include "music/full/full_engine.h"
-#include "music/playback.h"
+#include "music/small/small_engine.h"
 #include "platform/headless/headless.h"
 #include "tools/common/tool_options.h"
 #include "tools/song/song_pass.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "music/full/full_engine.h"
+#include "music/full/full_testing.h"
 #include "tests/music/music_fixture.h"
 
 namespace {
@@ -79,25 +80,25 @@ protected:
         StartFullPlayer(song);
     }
     int32_t Read(Field field) const {
-        const FullChannel& channel = fullPlayer.channels[0];
+        const FullChannel& channel = *FullPlayerChannel(0);
         switch (field) {
         case Field::Period: return VoicePeriod(song, *ChannelVoice(0));
         case Field::Volume: return VoiceVolume(*ChannelVoice(0));
         case Field::ChannelVolume: return TickVolume(&channel);
         case Field::Panning: return VoicePanning(*ChannelVoice(0));
-        case Field::GlobalVolume: return song->globalVolume;
+        case Field::GlobalVolume: return songPosition.globalVolume;
         case Field::Trigger: return (channel.sent.changes & VOICE_TRIGGER) ? 1 : 0;
         case Field::Envelope: return channel.volumeEnvelope.value;
         case Field::Fadeout: return channel.fadeout;
-        case Field::Row: return song->row;
-        case Field::Order: return song->orderPosition;
+        case Field::Row: return songPosition.row;
+        case Field::Order: return songPosition.orderPosition;
         }
         return 0;
     }
     std::vector<int32_t> Ticks(size_t count, Field field) {
         std::vector<int32_t> values;
         for (size_t i = 0; i < count; ++i) {
-            song->tickRoutine(song);
+            songPosition.tickRoutine(song);
             values.push_back(Read(field));
         }
         return values;
@@ -276,7 +277,7 @@ TEST_F(FullPlayerTest, BreakAndJumpOnOneRowGoToTheJumpsOrderAtTheBreaksRow) {
             xm.orders = {0, 1, 1};
         });
         EXPECT_EQ(Ticks(2, Field::Order), (std::vector<int32_t>{0, 2})) << breakFirst;
-        EXPECT_EQ(song->row, 5);
+        EXPECT_EQ(songPosition.row, 5);
         FreeModule(song);
         song = nullptr;
         ResetMusicState();
@@ -319,7 +320,7 @@ TEST_F(FullPlayerTest, SampleOffsetStartsTheVoiceThatFarIn) {
     Play({Note(0x9, 0x02), Cell(0, 0), {C4, 0, 0, 0x9, 0x00}, {C4, 0, 0, 0x9, 0x09}}, 1);
     std::vector<uint32_t> positions;
     for (int i = 0; i < 4; ++i) {
-        song->tickRoutine(song);
+        songPosition.tickRoutine(song);
         positions.push_back(ChannelVoice(0)->sample ? ChannelVoice(0)->position : 0xFFFFFFFF);
     }
     // 9xx starts at xx * 256; 900 repeats the last offset; past the end of
@@ -381,7 +382,7 @@ TEST_F(FullPlayerTest, VolumeEnvelopeSustainLoopAndFadeout) {
 TEST_F(FullPlayerTest, KeyOffWithAVolumeEnvelopeKeepsTheVolumeAndStartsTheFadeout) {
     Play({Note(K, 0x01)}, 4, [](XmSong& xm) { Envelope(xm, ENVELOPE_ON | ENVELOPE_SUSTAIN, 0); });
     EXPECT_EQ(Ticks(4, Field::ChannelVolume), (std::vector<int32_t>{32, 32, 32, 32}));
-    EXPECT_EQ(fullPlayer.channels[0].fadeout, 65536 - 3 * 2048);
+    EXPECT_EQ(FullPlayerChannel(0)->fadeout, 65536 - 3 * 2048);
 }
 
 TEST_F(FullPlayerTest, PanningEnvelopeMovesWithinTheRoomLeftByThePanning) {
@@ -574,7 +575,7 @@ TEST_F(FullPlayerTest, VoiceLevelsFollowVolumeEnvelopeFadeoutGlobalVolumeAndPann
         });
         std::vector<std::pair<int32_t, int32_t>> levels;
         for (size_t i = 0; i < c.expected.size(); ++i) {
-            song->tickRoutine(song);
+            songPosition.tickRoutine(song);
             levels.push_back({ChannelVoice(0)->leftVolume, ChannelVoice(0)->rightVolume});
         }
         EXPECT_EQ(levels, c.expected);
@@ -624,8 +625,8 @@ TEST_F(FullPlayerTest, AutoVibratoSquareWithSweep) {
 TEST_F(FullPlayerTest, AnInstrumentNumberAloneResetsVolumeAndEnvelope) {
     Play({Note(0xC, 0x10), {0, 1, 0, 0, 0}}, 2, [](XmSong& xm) { Envelope(xm, ENVELOPE_ON); });
     EXPECT_EQ(Ticks(4, Field::ChannelVolume), (std::vector<int32_t>{16, 16, 32, 32}));
-    EXPECT_EQ(fullPlayer.channels[0].volumeEnvelope.value, 56); // the envelope started again on row 1
-    EXPECT_EQ(fullPlayer.channels[0].sent.changes & VOICE_TRIGGER, 0);
+    EXPECT_EQ(FullPlayerChannel(0)->volumeEnvelope.value, 56); // the envelope started again on row 1
+    EXPECT_EQ(FullPlayerChannel(0)->sent.changes & VOICE_TRIGGER, 0);
 }
 
 TEST_F(FullPlayerTest, OnlyANoteStartsASound) {
@@ -647,7 +648,7 @@ TEST_F(FullPlayerTest, OnlyANoteStartsASound) {
         Play({Note(), c.cell}, 2);
         std::vector<int32_t> triggers, volumes;
         for (int tick = 0; tick < 4; ++tick) {
-            song->tickRoutine(song);
+            songPosition.tickRoutine(song);
             triggers.push_back(Read(Field::Trigger));
             volumes.push_back(Read(Field::Volume));
         }
@@ -684,7 +685,7 @@ TEST_F(FullPlayerTest, VoiceLevelsAre256TimesFinerSoQuietNotesStillSound) {
     // would round to silence.
     for (auto [volume, left, right] : {std::tuple{0x01, 253, 255}, std::tuple{0x40, 16192, 16320}}) {
         Play({Note(0xC, static_cast<uint8_t>(volume))}, 1);
-        song->tickRoutine(song);
+        songPosition.tickRoutine(song);
         const Voice* voice = ChannelVoice(0);
         EXPECT_EQ(RampResolution(), RAMP_FINE);
         EXPECT_EQ(voice->leftVolume, left) << volume;

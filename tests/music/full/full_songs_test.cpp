@@ -51,7 +51,7 @@ TEST_F(FullSongsTest, EverySongPlaysToItsLoopCleanly) {
             MixBlock(song, mix.data(), pcm.data(), BLOCK);
             for (int16_t v : pcm)
                 loud += v > 1000 || v < -1000;
-            int64_t position = int64_t{song->orderPosition} * 256 + song->row;
+            int64_t position = int64_t{songPosition.orderPosition} * 256 + songPosition.row;
             if (position < last)
                 break;
             last = position;

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "music/effects.h"
+#include "music/small/small_testing.h"
 #include "tests/music/music_fixture.h"
 
 namespace {
@@ -30,8 +30,8 @@ protected:
         std::vector<TickState> states;
         for (int i = 0; i < count; ++i) {
             PlayTick(song);
-            states.push_back({playback.channels[0].period, playback.channels[0].periodOffset,
-                              playback.channels[0].volume, playback.channels[0].voiceVolume});
+            states.push_back({SmallChannel(0)->period, SmallChannel(0)->periodOffset, SmallChannel(0)->volume,
+                              SmallChannel(0)->voiceVolume});
         }
         return states;
     }
@@ -57,8 +57,8 @@ TEST_F(EffectTest, ArpeggioWithParameterZeroLeavesTheFrequency) {
     PlayTick(song);
     for (int i = 1; i < 4; ++i) {
         PlayTick(song);
-        EXPECT_EQ(playback.channels[0].periodOffset, 0);
-        EXPECT_EQ(playback.channels[0].pending & PENDING_FREQUENCY, 0) << i;
+        EXPECT_EQ(SmallChannel(0)->periodOffset, 0);
+        EXPECT_EQ(SmallChannel(0)->pending & PENDING_FREQUENCY, 0) << i;
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(EffectTest, TonePortamento48From4608To4000) {
     EXPECT_COLUMN(t, period, 4608, 4608, 4608, 4608, 4608, 4608, 4608, 4608, // rows 0 and 1
                   4608, 4416, 4224, 4032,                                    // row 2
                   4032, 4000, 4000, 4000);                                   // row 3: exactly the target
-    EXPECT_EQ(playback.channels[0].portaTarget, 4000);
+    EXPECT_EQ(SmallChannel(0)->portaTarget, 4000);
 }
 
 TEST_F(EffectTest, TonePortamentoRowDoesNotRestartTheSample) {
@@ -107,7 +107,7 @@ TEST_F(EffectTest, TonePortamentoRowDoesNotRestartTheSample) {
     Voice* voice = ChannelVoice(0);
     Ticks(1);
     EXPECT_EQ(ChannelVoice(0), voice);
-    EXPECT_EQ(playback.channels[0].pending & (PENDING_TRIGGER | PENDING_FREQUENCY), 0);
+    EXPECT_EQ(SmallChannel(0)->pending & (PENDING_TRIGGER | PENDING_FREQUENCY), 0);
 }
 
 TEST_F(EffectTest, VibratoSineTellingValues) {
@@ -151,10 +151,10 @@ TEST_F(EffectTest, Vibrato4A2PositionsAndOffsets) {
     std::vector<int> positions;
     std::vector<TickState> t;
     for (int i = 0; i < 9; ++i) {
-        positions.push_back(playback.channels[0].vibratoPosition);
+        positions.push_back(SmallChannel(0)->vibratoPosition);
         PlayTick(song);
-        t.push_back({playback.channels[0].period, playback.channels[0].periodOffset, playback.channels[0].volume,
-                     playback.channels[0].voiceVolume});
+        t.push_back({SmallChannel(0)->period, SmallChannel(0)->periodOffset, SmallChannel(0)->volume,
+                     SmallChannel(0)->voiceVolume});
     }
     // Position before each tick: it moves only on later ticks, by 10, wrapping above 31.
     const int expectedPositions[] = {0, 0, 10, 20, 30, -24, -14, -14, -4};
@@ -195,8 +195,8 @@ TEST_F(EffectTest, VolumeSlides) {
 TEST_F(EffectTest, SetVolumeC50GoesAbove64) {
     Play({{49, 1, 0, 0xC, 0x50}}, 2);
     Ticks(1);
-    EXPECT_EQ(playback.channels[0].volume, 80);
-    EXPECT_EQ(playback.channels[0].voiceVolume, 159);
+    EXPECT_EQ(SmallChannel(0)->volume, 80);
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 159);
 }
 
 TEST_F(EffectTest, FinePortamentoUpE12ThenE10) {
@@ -220,9 +220,9 @@ TEST_F(EffectTest, SpeedAndTempo) {
         SetUp();
         Play({{0, 0, 0, 0xF, c.parameter}}, 6);
         Ticks(1);
-        EXPECT_EQ(song->speed, c.speed);
-        EXPECT_EQ(song->bpm, c.bpm);
-        EXPECT_EQ(song->samplesPerTick, c.samplesPerTick);
+        EXPECT_EQ(songPosition.speed, c.speed);
+        EXPECT_EQ(songPosition.bpm, c.bpm);
+        EXPECT_EQ(songPosition.samplesPerTick, c.samplesPerTick);
     }
 }
 

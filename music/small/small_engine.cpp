@@ -1,35 +1,26 @@
-// The playback engine: rows on tick 0, continuing effects on later ticks,
-// the order position and its loop to the restart position. It only sets
-// channel state and pending bits; UpdateVoice carries them to the voices.
-#include "music/playback.h"
+// The small player's rows and ticks: rows on tick 0, continuing effects on
+// later ticks, the order position and its loop to the restart position. It
+// only sets channel state and pending bits; UpdateVoice carries them to the
+// voices.
+#include "music/small/small_engine.h"
 
-#include <cstddef>
-
-#include "music/effects.h"
+#include "music/engine_shared.h"
 #include "music/mixer.h"
 #include "music/pitch.h"
-#include "music/tempo.h"
+#include "music/small/small_internal.h"
+#include "music/small/small_testing.h"
+#include "music/song_position.h"
 
 Playback playback;
 
 namespace {
 
 constexpr int32_t ENVELOPE_FULL = 64;
-constexpr int32_t FADEOUT_FULL = 65536;
 
-// The cells of the current row, or null when the pattern has none there
-// (an order entry naming a pattern without cells plays empty rows).
+// The cells of the current row. The small player takes the order entry as
+// it stands, songLength or not.
 const Cell* CurrentRowCells(const Module* song) {
-    const Pattern* pattern = CurrentPattern(song);
-    if (!pattern || !pattern->cells || song->row < 0 || song->row >= pattern->rows)
-        return nullptr;
-    return pattern->cells + static_cast<size_t>(song->row) * song->channelCount;
-}
-
-void LowerFadeout(Channel* channel, const Instrument* instrument) {
-    channel->fadeoutVolume -= instrument->fadeout;
-    if (channel->fadeoutVolume < 0)
-        channel->fadeoutVolume = 0;
+    return PatternRowCells(song, OrderPattern(song, songPosition.orderPosition), songPosition.row);
 }
 
 bool IsNote(uint8_t note) { return note >= 1 && note <= NOTE_LAST; }
@@ -42,12 +33,8 @@ const Instrument* ChannelInstrument(const Module* song, const Channel* channel) 
     return &playback.emptyInstrument;
 }
 
-Sample* ChannelSample(const Module* song, const Channel* channel) {
-    const Instrument* instrument = ChannelInstrument(song, channel);
-    uint8_t slot = channel->note < NOTE_LAST ? instrument->keymap[channel->note] : 0xFF;
-    if (slot >= MAX_INSTRUMENT_SAMPLES || !instrument->samples[slot])
-        return &emptySample;
-    return instrument->samples[slot];
+const Sample* ChannelSample(const Module* song, const Channel* channel) {
+    return NoteSample(ChannelInstrument(song, channel), channel->note);
 }
 
 void ResetChannel(Channel* channel, const Sample* sample) {
@@ -60,9 +47,9 @@ void ResetChannel(Channel* channel, const Sample* sample) {
     channel->pending |= PENDING_VOLUME | PENDING_PANNING;
 }
 
-void ProcessRow(Module* song) {
-    song->nextRow = -1;
-    song->nextOrderPosition = -1;
+void ProcessRow(const Module* song) {
+    songPosition.nextRow = -1;
+    songPosition.nextOrderPosition = -1;
     const Cell* cells = CurrentRowCells(song);
     if (!cells)
         return;
@@ -77,7 +64,7 @@ void ProcessRow(Module* song) {
             channel->instrument = static_cast<uint8_t>(cell->instrument - 1);
         if (hasNote && !tonePortaRow)
             channel->note = static_cast<uint8_t>(cell->note - 1);
-        Sample* sample = ChannelSample(song, channel);
+        const Sample* sample = ChannelSample(song, channel);
 
         channel->pending = 0;
         if (hasNote) {
@@ -95,26 +82,26 @@ void ProcessRow(Module* song) {
             channel->keyOff = 1;
         if (channel->keyOff) {
             channel->envelopeVolume = 0;
-            LowerFadeout(channel, ChannelInstrument(song, channel));
+            channel->fadeoutVolume = LowerFadeout(channel->fadeoutVolume, ChannelInstrument(song, channel));
             channel->pending |= PENDING_VOLUME;
         }
-        ApplyRowEffect(song, channel, cell);
+        ApplyRowEffect(channel, cell);
         UpdateVoice(c, channel, sample, song);
     }
 }
 
-void ProcessTickEffects(Module* song) {
+void ProcessTickEffects(const Module* song) {
     const Cell* cells = CurrentRowCells(song);
     if (!cells)
         return;
     int32_t count = ChannelCount(song);
     for (int32_t c = 0; c < count; ++c) {
         Channel* channel = &playback.channels[c];
-        Sample* sample = ChannelSample(song, channel);
+        const Sample* sample = ChannelSample(song, channel);
         channel->periodOffset = 0;
         channel->pending = 0;
         if (channel->keyOff) {
-            LowerFadeout(channel, ChannelInstrument(song, channel));
+            channel->fadeoutVolume = LowerFadeout(channel->fadeoutVolume, ChannelInstrument(song, channel));
             channel->pending = PENDING_VOLUME;
         }
         ApplyTickEffect(song, channel, &cells[c]);
@@ -122,56 +109,42 @@ void ProcessTickEffects(Module* song) {
     }
 }
 
-void PlayTick(Module* song) {
-    if (song->tick != 0) {
+void PlayTick(const Module* song) {
+    SongPosition& at = songPosition;
+    if (at.tick != 0) {
         ProcessTickEffects(song);
     } else {
-        if (song->nextOrderPosition >= 0)
-            song->orderPosition = song->nextOrderPosition;
-        if (song->nextRow >= 0)
-            song->row = song->nextRow;
+        if (at.nextOrderPosition >= 0)
+            at.orderPosition = at.nextOrderPosition;
+        if (at.nextRow >= 0)
+            at.row = at.nextRow;
         ProcessRow(song);
-        if (song->nextRow == -1) {
-            song->nextRow = song->row + 1;
-            const Pattern* pattern = CurrentPattern(song);
+        if (at.nextRow == -1) {
+            at.nextRow = at.row + 1;
+            const Pattern* pattern = OrderPattern(song, at.orderPosition);
             int32_t rows = pattern ? pattern->rows : 0;
-            if (song->nextRow >= rows) {
-                int32_t next = song->orderPosition + 1;
-                if (next >= song->songLength) {
-                    // A restart position outside the order list starts over at 0.
-                    next = song->restartPosition >= 0 && song->restartPosition < song->songLength
-                               ? song->restartPosition
-                               : 0;
-                }
-                song->nextOrderPosition = next;
-                song->nextRow = 0;
+            if (at.nextRow >= rows) {
+                int32_t next = at.orderPosition + 1;
+                if (next >= song->songLength)
+                    next = RestartOrder(song);
+                at.nextOrderPosition = next;
+                at.nextRow = 0;
             }
         }
     }
-    song->tick += 1;
-    if (song->tick >= song->speed)
-        song->tick = 0;
+    at.tick += 1;
+    if (at.tick >= at.speed)
+        at.tick = 0;
 }
 
-void ResetSongPosition(Module* song) {
-    song->speed = song->defaultSpeed;
-    song->globalVolume = song->initialGlobalVolume;
-    song->nextOrderPosition = -1;
-    song->nextRow = -1;
-    song->row = 0;
-    song->orderPosition = 0;
-    song->samplesLeftInTick = 0;
-    song->tick = 0;
-    SetTempo(song, song->defaultBpm);
+void StartSmallPlayer(const Module* song) {
+    StartSongPosition(song, PlayTick);
     int32_t count = ChannelCount(song);
     for (int32_t i = 0; i < count; ++i)
         playback.channels[i] = Channel{};
-}
-
-void StartSmallPlayer(Module* song) {
-    ResetSongPosition(song);
-    song->tickRoutine = PlayTick;
     SetRampResolution(RAMP_COARSE);
 }
 
-void ResetPlayback() { playback = Playback{}; }
+void ResetSmallPlayer() { playback = Playback{}; }
+
+Channel* SmallChannel(int32_t number) { return &playback.channels[number]; }

@@ -1,20 +1,17 @@
 // The honoured pattern effects, each with its tick-0 part (memories, set-up)
 // and its later-tick part. A memory is written only by a non-zero parameter,
 // so a zero parameter repeats the channel's last value.
-#include "music/effects.h"
-
 #include <cmath>
 
-#include "music/channel.h"
 #include "music/module.h"
-#include "music/tempo.h"
+#include "music/pitch.h"
+#include "music/small/small_internal.h"
+#include "music/song_position.h"
 
 namespace {
 
 constexpr int32_t PORTA_UP_LIMIT = 56;
-constexpr int32_t PERIODS_PER_SEMITONE = 64;
 constexpr int32_t MAX_VOLUME = 64;
-constexpr uint8_t SPEED_TEMPO_SPLIT = 0x20;
 // Periods are held within this many units of 0. Portamento down and fine
 // portamento up apply no limit of their own; without one, a slide held long
 // enough would overflow the period, long after the pitch reached its
@@ -60,7 +57,7 @@ void TonePortamentoStep(Channel* channel) {
     channel->pending |= PENDING_FREQUENCY;
 }
 
-void ApplyRowEffect(Module* song, Channel* channel, const Cell* cell) {
+void ApplyRowEffect(Channel* channel, const Cell* cell) {
     uint8_t parameter = cell->effectParameter;
     switch (cell->effectType) {
     case EFFECT_PORTA_UP: // 1xx: memory only on tick 0
@@ -100,26 +97,26 @@ void ApplyRowEffect(Module* song, Channel* channel, const Cell* cell) {
         break;
     case EFFECT_SPEED_TEMPO: // Fxx: speed below 0x20 (0 included), tempo from there
         if (parameter < SPEED_TEMPO_SPLIT)
-            song->speed = parameter;
+            songPosition.speed = parameter;
         else
-            SetTempo(song, parameter);
+            SetTempo(parameter);
         break;
     default: // arpeggio acts on later ticks; K is the engine's key-off; the rest is ignored
         break;
     }
 }
 
-void ApplyTickEffect(Module* song, Channel* channel, const Cell* cell) {
+void ApplyTickEffect(const Module* song, Channel* channel, const Cell* cell) {
     uint8_t parameter = cell->effectParameter;
     switch (cell->effectType) {
     case EFFECT_ARPEGGIO: // 0xy: note, +x, +y semitones by tick mod 3
         if (parameter) {
             if (song->flags & FLAG_LINEAR_TABLE) {
-                int32_t r = song->tick % 3;
+                int32_t r = songPosition.tick % 3;
                 if (r == 1)
-                    channel->periodOffset = PERIODS_PER_SEMITONE * HighNibble(parameter);
+                    channel->periodOffset = PERIOD_PER_SEMITONE * HighNibble(parameter);
                 else if (r == 2)
-                    channel->periodOffset = PERIODS_PER_SEMITONE * LowNibble(parameter);
+                    channel->periodOffset = PERIOD_PER_SEMITONE * LowNibble(parameter);
             }
             channel->pending |= PENDING_FREQUENCY;
         }

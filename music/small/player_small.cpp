@@ -1,15 +1,16 @@
-// The program's player in the default build: the small engine of
-// playback.cpp and effects.cpp.
+// The program's player in the default build: the small engine of music/small/.
 #include "music/player.h"
 
-#include "music/playback.h"
+#include "music/small/small_engine.h"
+#include "music/song_position.h"
 
 #include <cstring>
 
 SongStartRoutine playerStart = StartSmallPlayer;
 
 void ResetEngines() {
-    ResetPlayback();
+    ResetSmallPlayer();
+    ResetSongPosition();
     playerStart = StartSmallPlayer;
 }
 

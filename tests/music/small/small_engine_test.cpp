@@ -1,10 +1,10 @@
-// The playback engine: timing, order positions, notes, instruments, key-off.
+// The small player: timing, order positions, notes, instruments, key-off.
 #include <cmath>
 #include <string>
 #include <utility>
 
 #include "music/pitch.h"
-#include "music/tempo.h"
+#include "music/small/small_testing.h"
 #include "tests/music/music_fixture.h"
 
 namespace {
@@ -15,26 +15,25 @@ protected:
     std::vector<std::pair<int, int>> RowStarts(int rows) {
         std::vector<std::pair<int, int>> starts;
         for (int guard = 0; static_cast<int>(starts.size()) < rows && guard < 10000; ++guard) {
-            bool rowTick = song->tick == 0;
+            bool rowTick = songPosition.tick == 0;
             PlayTick(song);
             if (rowTick)
-                starts.emplace_back(song->orderPosition, song->row);
+                starts.emplace_back(songPosition.orderPosition, songPosition.row);
         }
         return starts;
     }
 };
 
 TEST_F(EngineTest, SamplesPerTickIsTheWholePartOf110250OverTheTempo) {
-    Module m{};
     for (int bpm = 32; bpm <= 255; ++bpm) {
-        SetTempo(&m, bpm);
-        EXPECT_EQ(m.samplesPerTick, 110250 / bpm) << bpm;
-        EXPECT_EQ(m.bpm, bpm);
+        SetTempo(bpm);
+        EXPECT_EQ(songPosition.samplesPerTick, 110250 / bpm) << bpm;
+        EXPECT_EQ(songPosition.bpm, bpm);
     }
-    SetTempo(&m, 125);
-    EXPECT_EQ(m.samplesPerTick, 882);
-    SetTempo(&m, 0); // never a tick without frames
-    EXPECT_GE(m.samplesPerTick, 1);
+    SetTempo(125);
+    EXPECT_EQ(songPosition.samplesPerTick, 882);
+    SetTempo(0); // never a tick without frames
+    EXPECT_GE(songPosition.samplesPerTick, 1);
 }
 
 TEST_F(EngineTest, RowsAdvanceEvery3528FramesAtSpeed4And125Bpm) {
@@ -42,10 +41,10 @@ TEST_F(EngineTest, RowsAdvanceEvery3528FramesAtSpeed4And125Bpm) {
     std::vector<int64_t> rowFrames;
     int64_t frames = 0;
     for (int tick = 0; tick < 4 * 5; ++tick) {
-        if (song->tick == 0)
+        if (songPosition.tick == 0)
             rowFrames.push_back(frames);
         PlayTick(song);
-        frames += song->samplesPerTick;
+        frames += songPosition.samplesPerTick;
     }
     ASSERT_EQ(rowFrames.size(), 5u);
     for (size_t i = 0; i < rowFrames.size(); ++i)
@@ -97,11 +96,11 @@ TEST_F(EngineTest, F00MakesEveryTickARow) {
     for (int i = 0; i < 6; ++i)
         PlayTick(song); // row 0
     PlayTick(song);     // row 1: F00
-    EXPECT_EQ(song->speed, 0);
+    EXPECT_EQ(songPosition.speed, 0);
     for (int row = 2; row < 6; ++row) {
         PlayTick(song);
-        EXPECT_EQ(song->row, row);
-        EXPECT_EQ(song->tick, 0);
+        EXPECT_EQ(songPosition.row, row);
+        EXPECT_EQ(songPosition.tick, 0);
     }
 }
 
@@ -132,13 +131,13 @@ TEST_F(EngineTest, InstrumentWithoutNoteResetsVolumeAndKeepsTheSoundRunning) {
     XmCellAt(xm.patterns[0], 1, 1, 0) = {0, 1, 0, 0, 0};
     ASSERT_NE(Start(xm), nullptr);
     Render(song, 2 * 882); // row 0: volume 16
-    EXPECT_EQ(playback.channels[0].volume, 16);
+    EXPECT_EQ(SmallChannel(0)->volume, 16);
     Voice* voice = ChannelVoice(0);
     Render(song, 10); // row 1 begins
-    EXPECT_EQ(playback.channels[0].volume, 40);
+    EXPECT_EQ(SmallChannel(0)->volume, 40);
     EXPECT_EQ(ChannelVoice(0), voice); // no note start
     EXPECT_GT(voice->position + voice->positionFraction, 0u);
-    EXPECT_EQ(playback.channels[0].voiceVolume, 40 * 127 / 64);
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 40 * 127 / 64);
 }
 
 TEST_F(EngineTest, NoteWithoutInstrumentOnAFreshChannelIsSilent) {
@@ -162,29 +161,29 @@ TEST_F(EngineTest, KeyOffSilencesFadesAndOnlyAnInstrumentBringsTheSoundBack) {
     ASSERT_NE(Start(xm), nullptr);
     for (int i = 0; i < 3; ++i)
         PlayTick(song);
-    EXPECT_EQ(playback.channels[0].voiceVolume, 127);
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 127);
     PlayTick(song); // row 1: key off
-    EXPECT_EQ(playback.channels[0].keyOff, 1);
-    EXPECT_EQ(playback.channels[0].envelopeVolume, 0);
-    EXPECT_EQ(playback.channels[0].fadeoutVolume, 65536 - 2000);
-    EXPECT_EQ(playback.channels[0].note, 48); // the key off keeps the note
-    EXPECT_EQ(playback.channels[0].voiceVolume, 0);
+    EXPECT_EQ(SmallChannel(0)->keyOff, 1);
+    EXPECT_EQ(SmallChannel(0)->envelopeVolume, 0);
+    EXPECT_EQ(SmallChannel(0)->fadeoutVolume, 65536 - 2000);
+    EXPECT_EQ(SmallChannel(0)->note, 48); // the key off keeps the note
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 0);
     PlayTick(song);
     PlayTick(song);
-    EXPECT_EQ(playback.channels[0].fadeoutVolume, 65536 - 3 * 2000);
+    EXPECT_EQ(SmallChannel(0)->fadeoutVolume, 65536 - 3 * 2000);
     PlayTick(song); // row 2: a note alone stays silent
-    EXPECT_EQ(playback.channels[0].note, 49);
-    EXPECT_EQ(playback.channels[0].voiceVolume, 0);
-    EXPECT_EQ(playback.channels[0].fadeoutVolume, 65536 - 4 * 2000);
+    EXPECT_EQ(SmallChannel(0)->note, 49);
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 0);
+    EXPECT_EQ(SmallChannel(0)->fadeoutVolume, 65536 - 4 * 2000);
     for (int i = 0; i < 3; ++i)
         PlayTick(song); // row 3: note and instrument
-    EXPECT_EQ(playback.channels[0].keyOff, 0);
-    EXPECT_EQ(playback.channels[0].fadeoutVolume, 65536);
-    EXPECT_EQ(playback.channels[0].voiceVolume, 127);
+    EXPECT_EQ(SmallChannel(0)->keyOff, 0);
+    EXPECT_EQ(SmallChannel(0)->fadeoutVolume, 65536);
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 127);
     for (int i = 0; i < 3; ++i)
         PlayTick(song); // row 4: effect K keys off whatever its parameter
-    EXPECT_EQ(playback.channels[0].keyOff, 1);
-    EXPECT_EQ(playback.channels[0].voiceVolume, 0);
+    EXPECT_EQ(SmallChannel(0)->keyOff, 1);
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 0);
 }
 
 TEST_F(EngineTest, FadeoutStopsAtZero) {
@@ -194,7 +193,7 @@ TEST_F(EngineTest, FadeoutStopsAtZero) {
     ASSERT_NE(Start(xm), nullptr);
     for (int i = 0; i < 4; ++i)
         PlayTick(song);
-    EXPECT_EQ(playback.channels[0].fadeoutVolume, 0);
+    EXPECT_EQ(SmallChannel(0)->fadeoutVolume, 0);
 }
 
 TEST_F(EngineTest, NoteOnATonePortamentoRowOnlySetsTheTarget) {
@@ -206,10 +205,10 @@ TEST_F(EngineTest, NoteOnATonePortamentoRowOnlySetsTheTarget) {
     Voice* voice = ChannelVoice(0);
     uint32_t position = voice->position;
     Render(song, 1); // row 1 starts
-    EXPECT_EQ(playback.channels[0].note, 48);
-    EXPECT_EQ(playback.channels[0].period, 4608);
-    EXPECT_EQ(playback.channels[0].notePeriod, 3840);
-    EXPECT_EQ(playback.channels[0].portaTarget, 3840);
+    EXPECT_EQ(SmallChannel(0)->note, 48);
+    EXPECT_EQ(SmallChannel(0)->period, 4608);
+    EXPECT_EQ(SmallChannel(0)->notePeriod, 3840);
+    EXPECT_EQ(SmallChannel(0)->portaTarget, 3840);
     EXPECT_EQ(ChannelVoice(0), voice);
     EXPECT_GE(voice->position, position); // not restarted
 }
@@ -227,17 +226,17 @@ TEST_F(EngineTest, InstrumentOnATonePortamentoRowResetsFromTheChannelsOwnInstrum
     XmCellAt(xm.patterns[0], 1, 1, 0) = {61, 2, 0, 0x3, 0x10};
     ASSERT_NE(Start(xm), nullptr);
     Render(song, 882 * 2);
-    ASSERT_EQ(playback.channels[0].volume, 16);
+    ASSERT_EQ(SmallChannel(0)->volume, 16);
     Voice* voice = ChannelVoice(0);
     Render(song, 1); // row 1 starts
-    EXPECT_EQ(playback.channels[0].instrument, 0);
-    EXPECT_EQ(playback.channels[0].note, 48);
-    EXPECT_EQ(playback.channels[0].volume, 64);
-    EXPECT_EQ(playback.channels[0].panning, 128);
-    EXPECT_EQ(playback.channels[0].period, 4608);
-    EXPECT_EQ(playback.channels[0].portaTarget, 3840);
+    EXPECT_EQ(SmallChannel(0)->instrument, 0);
+    EXPECT_EQ(SmallChannel(0)->note, 48);
+    EXPECT_EQ(SmallChannel(0)->volume, 64);
+    EXPECT_EQ(SmallChannel(0)->panning, 128);
+    EXPECT_EQ(SmallChannel(0)->period, 4608);
+    EXPECT_EQ(SmallChannel(0)->portaTarget, 3840);
     EXPECT_EQ(ChannelVoice(0), voice); // no note start
-    EXPECT_EQ(playback.channels[0].voiceVolume, 127);
+    EXPECT_EQ(SmallChannel(0)->voiceVolume, 127);
 }
 
 TEST_F(EngineTest, NoteWithEffect5RestartsAtTheUnchangedPeriod) {
@@ -249,8 +248,8 @@ TEST_F(EngineTest, NoteWithEffect5RestartsAtTheUnchangedPeriod) {
     Voice* before = ChannelVoice(0);
     Render(song, 1);
     EXPECT_NE(ChannelVoice(0), before); // moved to the partner: a note start
-    EXPECT_EQ(playback.channels[0].period, 4608);
-    EXPECT_EQ(playback.channels[0].notePeriod, 3840);
+    EXPECT_EQ(SmallChannel(0)->period, 4608);
+    EXPECT_EQ(SmallChannel(0)->notePeriod, 3840);
 }
 
 struct BadNumberCase {
@@ -372,7 +371,7 @@ TEST_F(EngineTest, AmigaTableSongPlaysAtPitch) {
     XmCellAt(xm.patterns[0], 1, 0, 0) = {49, 1, 0, 0, 0};
     ASSERT_NE(Start(xm), nullptr);
     PlayTick(song);
-    EXPECT_EQ(playback.channels[0].period, 1712);
+    EXPECT_EQ(SmallChannel(0)->period, 1712);
     EXPECT_EQ(ChannelVoice(0)->stepInteger, 0u);
     EXPECT_EQ(ChannelVoice(0)->stepFraction, static_cast<uint32_t>((8362ull << 32) / 44100));
 }
@@ -381,21 +380,35 @@ TEST_F(EngineTest, SongStartClearsChannelsAndSetsTheTickRoutineAndRamps) {
     XmSong xm = TinySong(3, 4, 5, 150);
     song = LoadBytes(BuildXm(xm));
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->tickRoutine, nullptr) << "the loader leaves the player to the start";
+    EXPECT_EQ(songPosition.tickRoutine, nullptr) << "the loader leaves the player to the start";
+    SmallChannel(2)->volume = 50;
+    songPosition.row = 3;
     StartSmallPlayer(song);
-    EXPECT_EQ(song->tickRoutine, &PlayTick);
+    EXPECT_EQ(songPosition.tickRoutine, &PlayTick);
     EXPECT_EQ(RampResolution(), RAMP_COARSE);
-    playback.channels[2].volume = 50;
-    song->row = 3;
-    ResetSongPosition(song);
-    EXPECT_EQ(playback.channels[2].volume, 0);
-    EXPECT_EQ(song->speed, 5);
-    EXPECT_EQ(song->bpm, 150);
-    EXPECT_EQ(song->samplesPerTick, 735);
-    EXPECT_EQ(song->globalVolume, 64);
-    EXPECT_EQ(song->row, 0);
-    EXPECT_EQ(song->nextRow, -1);
-    EXPECT_EQ(song->nextOrderPosition, -1);
+    EXPECT_EQ(SmallChannel(2)->volume, 0);
+    EXPECT_EQ(songPosition.speed, 5);
+    EXPECT_EQ(songPosition.bpm, 150);
+    EXPECT_EQ(songPosition.samplesPerTick, 735);
+    EXPECT_EQ(songPosition.globalVolume, 64);
+    EXPECT_EQ(songPosition.row, 0);
+    EXPECT_EQ(songPosition.nextRow, -1);
+    EXPECT_EQ(songPosition.nextOrderPosition, -1);
+}
+
+// The position's start is shared by both engines and belongs to neither: it
+// must leave every engine's channels as they are (each engine's own start
+// clears its channels).
+TEST_F(EngineTest, PositionStartLeavesTheChannels) {
+    XmSong xm = TinySong(3, 4, 5, 150);
+    song = LoadBytes(BuildXm(xm));
+    ASSERT_NE(song, nullptr);
+    SmallChannel(2)->volume = 50;
+    songPosition.row = 3;
+    StartSongPosition(song, PlayTick);
+    EXPECT_EQ(SmallChannel(2)->volume, 50);
+    EXPECT_EQ(songPosition.row, 0);
+    EXPECT_EQ(songPosition.tickRoutine, &PlayTick);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 
 #include "music/mixer.h"
 #include "music/pitch.h"
-#include "music/playback.h"
+#include "music/small/small_internal.h"
+#include "music/song_position.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void UpdateVoice(int32_t number, Channel* channel, const Sample* sample, const M
     }
     if (pending & PENDING_VOLUME) {
         int64_t product =
-            int64_t{channel->volume} * channel->envelopeVolume * channel->fadeoutVolume * song->globalVolume;
+            int64_t{channel->volume} * channel->envelopeVolume * channel->fadeoutVolume * songPosition.globalVolume;
         channel->voiceVolume = static_cast<int32_t>(static_cast<double>(product) * static_cast<double>(VOLUME_SCALE));
     }
     if (pending & PENDING_PANNING) {
