@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "music/mixer_path.h"
+
 struct Sample;
 
 // Levels of a voice count VOICE_LEVEL_FULL to full gain (a sample value
@@ -43,12 +45,6 @@ struct VoiceControl {
 // down to such a step.
 constexpr int32_t RAMP_FINE = 0;
 constexpr int32_t RAMP_COARSE = 8;
-
-// The loops the mixer runs on, named by the widest instruction set they
-// use, widest first; every path gives the same sums to the bit
-// (mixer_kernels.h). In text they are written "avx512", "avx2", "sse2" and
-// "scalar".
-enum class MixerPath : uint8_t { Avx512, Avx2, Sse2, Scalar };
 
 // Carries one tick's changes to channel `channel`'s voice. A trigger while
 // the voice still sounds moves the channel to its partner voice, which takes

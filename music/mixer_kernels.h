@@ -35,7 +35,7 @@
 
 #include <cstdint>
 
-#include "music/mixer.h"
+#include "music/mixer_path.h"
 
 // Whether this processor, and this build, runs `path`.
 bool ProcessorHasPath(MixerPath path);

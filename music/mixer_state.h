@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "music/mixer.h"
+#include "music/mixer_path.h"
 #include "music/module.h"
 
 struct Voice {

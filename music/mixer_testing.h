@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "music/mixer.h"
 #include "music/mixer_state.h"
 
 // Voice `index`, 0..VOICE_COUNT-1.

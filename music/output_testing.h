@@ -3,7 +3,6 @@
 // Nothing in the program includes this.
 #pragma once
 
-#include "music/audio_output.h"
 #include "music/audio_output_state.h"
 
 // The output's one state record.
