@@ -17,7 +17,7 @@ constexpr bool FULL_PLAYER_BY_DEFAULT = QUILLON_WEB_FULL_PLAYER_BY_DEFAULT;
 
 // Runs when the page instantiates the program, before it can call anything.
 [[maybe_unused]] const bool defaultChosen = [] {
-    playerStart = FULL_PLAYER_BY_DEFAULT ? StartFullPlayer : StartSmallPlayer;
+    SetPlayerStart(FULL_PLAYER_BY_DEFAULT ? StartFullPlayer : StartSmallPlayer);
     return true;
 }();
 

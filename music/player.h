@@ -2,8 +2,8 @@
 // its start and give it its tick routine. The music library is built in two
 // ways that differ only in the file defining the build's default: the small
 // player (small/player_small.cpp: StartSmallPlayer) or the full player
-// (full/player_full.cpp: StartFullPlayer). Tools that offer both set
-// playerStart before MusicStart; a resource "PLAYER" in the content
+// (full/player_full.cpp: StartFullPlayer). Tools that offer both choose
+// with SetPlayerStart before MusicStart; a resource "PLAYER" in the content
 // overrides either (ContentPlayer).
 #pragma once
 
@@ -13,9 +13,12 @@ struct Module;
 
 using SongStartRoutine = void (*)(const Module* song);
 
-extern SongStartRoutine playerStart;
+// The engine songs start on unless the content names one; the build's
+// default until SetPlayerStart chooses another.
+SongStartRoutine PlayerStart();
+void SetPlayerStart(SongStartRoutine start);
 
-// Every engine of the build back to a fresh process, playerStart to the
+// Every engine of the build back to a fresh process, PlayerStart to the
 // build's default (ResetMusic).
 void ResetEngines();
 
@@ -27,7 +30,7 @@ SongStartRoutine EngineNamed(const char* name, uint32_t length);
 
 // The engine a song starts on: the content's choice where the program
 // carries an RCDATA resource "PLAYER" whose bytes are exactly "small" or
-// "full" and the build holds that engine, otherwise playerStart (the build's
+// "full" and the build holds that engine, otherwise PlayerStart() (the build's
 // default in the program). Read at each start and never stored, so one
 // program (the maker's Windows exe, the web program) serves both players and
 // a start without the resource plays the default again.

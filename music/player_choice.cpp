@@ -8,5 +8,5 @@ SongStartRoutine ContentPlayer() {
     if (OsFindResource(OsModuleHandle(), "PLAYER", RT_RCDATA_TYPE, &bytes) && bytes.data)
         if (SongStartRoutine engine = EngineNamed(reinterpret_cast<const char*>(bytes.data), bytes.size))
             return engine;
-    return playerStart;
+    return PlayerStart();
 }

@@ -1,6 +1,6 @@
 // The program's player in a full build (QUILLON_FULL_XM=ON): every song
 // starts on the full engine. The small engine is linked too (tools choose it
-// with playerStart).
+// with SetPlayerStart).
 #include "music/full/full_engine.h"
 #include "music/player.h"
 #include "music/small/small_engine.h"
@@ -8,7 +8,13 @@
 
 #include <cstring>
 
+namespace {
 SongStartRoutine playerStart = StartFullPlayer;
+}
+
+SongStartRoutine PlayerStart() { return playerStart; }
+
+void SetPlayerStart(SongStartRoutine start) { playerStart = start; }
 
 void ResetEngines() {
     ResetSmallPlayer();

@@ -6,7 +6,13 @@
 
 #include <cstring>
 
+namespace {
 SongStartRoutine playerStart = StartSmallPlayer;
+}
+
+SongStartRoutine PlayerStart() { return playerStart; }
+
+void SetPlayerStart(SongStartRoutine start) { playerStart = start; }
 
 void ResetEngines() {
     ResetSmallPlayer();

@@ -8,7 +8,7 @@
 
 struct Module;
 
-// The small player's start (PlaySong's playerStart in the default build):
+// The small player's start (PlaySong's PlayerStart() in the default build):
 // the song position at the song's start with PlayTick as its tick routine,
 // the first channelCount channels cleared, and the mixer's ramps at the
 // small player's resolution.

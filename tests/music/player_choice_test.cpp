@@ -4,7 +4,7 @@
 // music_tests (the small library, which has no full player to choose) and
 // music_full_tests (the full library, both players, the full one its
 // default). What MusicStart renders into the ring is compared with the same
-// start through playerStart, as xmrender --small / --full does it.
+// start through SetPlayerStart, as xmrender --small / --full does it.
 #include <string>
 #include <vector>
 
@@ -34,13 +34,13 @@ std::vector<uint8_t> SongTheyPlayApart() {
 class PlayerChoiceTest : public MusicTest {
 protected:
     // The whole ring as MusicStart pre-fills it (2 s of sound), the song
-    // started on `engine` chosen through playerStart or, with `player`,
+    // started on `engine` chosen through SetPlayerStart or, with `player`,
     // through the resource.
     std::vector<int16_t> StartAndRender(const std::vector<uint8_t>& song, const std::string* player,
                                         SongStartRoutine engine) {
         ResetCase();
         if (engine)
-            playerStart = engine;
+            SetPlayerStart(engine);
         if (player)
             HeadlessSetResource("PLAYER", RT_RCDATA_TYPE, std::vector<uint8_t>(player->begin(), player->end()));
         EXPECT_TRUE(StartMusic(song, false));

@@ -267,7 +267,7 @@ SoundCheck ListenToFirstPass(const std::vector<uint8_t>& bytes, bool full) {
     HeadlessReset();
     HeadlessSetResource("MUSIC", RT_RCDATA_TYPE, bytes);
     HeadlessSetFeederThread(false);
-    playerStart = full ? StartFullPlayer : StartSmallPlayer;
+    SetPlayerStart(full ? StartFullPlayer : StartSmallPlayer);
     if (MusicStart()) {
         const PassResult pass = PlaySongPass(-1, LONGEST_FRAMES, [&](const PassBlock& block) {
             for (int64_t i = 0; i < block.frames * 2; ++i)

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         return Usage();
     double seconds = -1.0;
     bool reportPeak = false;
-    playerStart = QUILLON_FULL_BY_DEFAULT ? StartFullPlayer : StartSmallPlayer;
+    SetPlayerStart(QUILLON_FULL_BY_DEFAULT ? StartFullPlayer : StartSmallPlayer);
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--report-peak") == 0) {
             reportPeak = true;
         } else if (std::strcmp(argv[i], "--full") == 0) {
-            playerStart = StartFullPlayer;
+            SetPlayerStart(StartFullPlayer);
         } else if (std::strcmp(argv[i], "--small") == 0) {
-            playerStart = StartSmallPlayer;
+            SetPlayerStart(StartSmallPlayer);
         } else {
             return Usage();
         }
