@@ -32,7 +32,7 @@ constexpr uint32_t STOP_POLL_MILLISECONDS = 50;
 
 AudioOutput& OutputRecord() { return output; }
 
-Module* PlayingSong() { return output.song; }
+const Module* PlayingSong() { return output.song; }
 
 int32_t OutputRate() { return output.rate; }
 
@@ -96,7 +96,7 @@ void CloseOutput() {
     output.ringWritten = false;
 }
 
-bool PlaySong(Module* song) {
+bool PlaySong(const Module* song) {
     if (!song)
         return false;
     StopSong(song);
@@ -166,7 +166,7 @@ bool PlaySong(Module* song) {
     return true;
 }
 
-bool StopSong(Module* song) {
+bool StopSong(const Module* song) {
     if (!song)
         return false;
     output.stopRequested.store(1, std::memory_order_release);

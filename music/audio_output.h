@@ -10,7 +10,7 @@
 struct Module;
 
 // The song being played (PlaySong to StopSong), or null.
-Module* PlayingSong();
+const Module* PlayingSong();
 // The open output's frames per second, and its block and ring lengths in
 // frames (0 before OpenOutput).
 int32_t OutputRate();
@@ -24,10 +24,10 @@ void CloseOutput();
 // Starts the song on the player (ContentPlayer: the content's PLAYER, else
 // PlayerStart()), pre-fills the whole ring, starts the device looping over it
 // and starts the feeder. False when no song is given.
-bool PlaySong(Module* song);
+bool PlaySong(const Module* song);
 // Ends the feeder and releases the mix buffer; the song may then be freed.
 // False when no song is given.
-bool StopSong(Module* song);
+bool StopSong(const Module* song);
 // Mixes the block at fillIndex into the ring and advances fillIndex.
 void FillBlock();
 // The block loop of FillBlock, on buffers of the caller's: clears `mix`

@@ -16,7 +16,7 @@ struct AudioOutput {
     int32_t blockFrames; // 20 ms rounded up to a multiple of 4 frames
     int32_t ringFrames;  // 100 blocks
     int32_t fillIndex;   // next block to fill
-    Module* song;        // the song being played, or null
+    const Module* song;  // the song being played, or null
 
     WaveOutHandle device;
     WaveHeader header;

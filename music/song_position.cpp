@@ -1,6 +1,7 @@
 #include "music/song_position.h"
 
 #include "music/module.h"
+#include "music/song_position_state.h"
 #include "music/tempo.h"
 
 SongPosition songPosition;
@@ -22,6 +23,8 @@ void SetTempo(int bpm) {
     songPosition.bpm = bpm;
     songPosition.samplesPerTick = TickFrames(bpm);
 }
+
+SongPlace CurrentSongPlace() { return {songPosition.orderPosition, songPosition.row}; }
 
 int32_t TickFramesLeft() { return songPosition.samplesLeftInTick; }
 

@@ -1,8 +1,8 @@
 // Where a playing song is: its row, tick, speed, tempo and global volume,
 // and the tick routine of the engine that plays it. The song itself
-// (module.h) stays as the loader left it; both engines walk it through this
-// one record, SetTempo keeps its frames per tick, and the output
-// runs the ticks through PlayNextTick.
+// (module.h) stays as the loader left it; both engines walk it through one
+// record (song_position_state.h, theirs alone), SetTempo keeps its frames
+// per tick, and the output runs the ticks through PlayNextTick.
 #pragma once
 
 #include <cstdint>
@@ -11,23 +11,13 @@ struct Module;
 
 using TickRoutine = void (*)(const Module* song);
 
-struct SongPosition {
-    int32_t tick;
-    int32_t speed; // ticks per row; 0 makes every tick a row
-    int32_t bpm;
-    int32_t row;
+// Where the song is, for tools that follow its rows (a pass over the song
+// that stops where it turns back).
+struct SongPlace {
     int32_t orderPosition;
-    int32_t nextRow;           // -1 when none is decided
-    int32_t nextOrderPosition; // -1 when none is decided
-    int32_t globalVolume;      // 0..64
-    int32_t samplesPerTick;    // at least 1 once SetTempo ran
-    int32_t samplesLeftInTick; // frames of the current tick still to mix
-    TickRoutine tickRoutine;   // the engine that started the song; null before
+    int32_t row;
 };
-
-// The one position, written by the engines and SetTempo; the engines' own
-// channels live in their own records.
-extern SongPosition songPosition;
+SongPlace CurrentSongPlace();
 
 // The song at its start on the engine of `tickRoutine`: row and order 0, no
 // next position decided, tick 0, no frames left, the song's default speed,

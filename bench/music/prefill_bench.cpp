@@ -12,7 +12,7 @@ namespace {
 
 // The program's own start, without a feeder thread: the benchmark is the
 // only thread touching the song.
-Module* StartShippedSong() {
+const Module* StartShippedSong() {
     ResetMusic();
     HeadlessReset();
     HeadlessSetFeederThread(false);
@@ -21,7 +21,7 @@ Module* StartShippedSong() {
 }
 
 void BM_PlaySongPrefill(benchmark::State& state) {
-    Module* song = StartShippedSong();
+    const Module* song = StartShippedSong();
     if (!song) {
         state.SkipWithError("MUSIC does not load");
         return;
@@ -36,7 +36,7 @@ void BM_PlaySongPrefill(benchmark::State& state) {
 BENCHMARK(BM_PlaySongPrefill)->Unit(benchmark::kMillisecond);
 
 void BM_FillBlock(benchmark::State& state) {
-    Module* song = StartShippedSong();
+    const Module* song = StartShippedSong();
     if (!song) {
         state.SkipWithError("MUSIC does not load");
         return;

@@ -9,6 +9,7 @@
 
 #include "music/pitch.h"
 #include "music/song_position.h"
+#include "music/song_position_state.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "music/mixer.h"
 #include "music/pitch.h"
 #include "music/song_position.h"
+#include "music/song_position_state.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "music/pitch.h"
 #include "music/small/small_internal.h"
 #include "music/song_position.h"
+#include "music/song_position_state.h"
 
 namespace {
 

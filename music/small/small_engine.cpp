@@ -10,6 +10,7 @@
 #include "music/small/small_internal.h"
 #include "music/small/small_testing.h"
 #include "music/song_position.h"
+#include "music/song_position_state.h"
 
 Playback playback;
 

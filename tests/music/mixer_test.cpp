@@ -6,7 +6,7 @@
 #include <string>
 
 #include "music/small/small_testing.h"
-#include "music/song_position.h"
+#include "music/song_position_testing.h"
 #include "tests/music/music_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// Shared set-up of the music tests: the whole player and the headless
-// backend as in a fresh process (ResetMusicState), songs built in code with
+// Shared set-up of the music tests: the player and the headless backend as
+// in a fresh process (ResetMusicState), songs built in code with
 // the XM writer and handed to the loader as the resource "MUSIC", an offline
 // render loop of the same shape as the block filler, and the song started as
 // the program starts it (MusicStart), with or without the feeder thread.
@@ -17,22 +17,21 @@
 #include "music/music.h"
 #include "music/output_testing.h"
 #include "music/small/small_engine.h"
-#include "music/song_position.h"
+#include "music/song_position_testing.h"
 #include "music/resource_stream.h"
 #include "music/stream.h"
 #include "platform/headless/headless.h"
-#include "tests/support/process_fixture.h"
+#include "tests/support/platform_fixture.h"
 #include "tools/writers/xm_writer.h"
 
-// The player and the headless backend as in a fresh process, then the
-// resource stream installed and the mixer at 44100 Hz, as MusicStart would
-// leave them before it opens the device (engine and mixer tests need no
-// device; MusicStart installs and opens all over again).
-// A fresh process (ResetProcessState), ready to load and mix songs without
-// MusicStart: the resource stream installed and the mixer at 44100 Hz, as
-// MusicStart would leave them.
+// The player and the platform as in a fresh process (ResetMusic and the
+// platform's reset: the music suites link nothing else), then the resource
+// stream installed and the mixer at 44100 Hz, as MusicStart would leave
+// them before it opens the device (engine and mixer tests need no device;
+// MusicStart installs and opens all over again).
 inline void ResetMusicState() {
-    ResetProcessState();
+    ResetMusic();
+    ResetPlatformState();
     InstallFileCallbacks(ResourceOpen, ResourceClose, ResourceRead, ResourceSeek, ResourceTell);
     SetMixerRate(44100);
 }
@@ -119,7 +118,7 @@ inline std::vector<uint8_t> SoundingSong(uint16_t rows = 64) {
 // The music fixture: the engine and mixer tests load songs (Start) and
 // render them without a device; the output tests start them as the program
 // does (StartMusic).
-class MusicTest : public ProcessTest {
+class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetMusicState(); }
     void TearDown() override {

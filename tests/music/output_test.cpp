@@ -227,7 +227,7 @@ TEST_F(TickStraddle, TicksContinueAcrossBlocks) {
 
 void TickStraddle::Check(const StraddleCase& c) {
     ASSERT_TRUE(StartMusic(SoundingSong(), false));
-    Module* song = PlayingSong();
+    const Module* song = PlayingSong();
     StartSmallPlayer(song);
     tickLog = TickLog{};
     tickLog.changeAtCall = c.changeAtCall;
@@ -288,7 +288,7 @@ TEST_F(OutputTest, StopSongWithoutASongLeavesTheFeederRunning) {
 
 TEST_F(OutputTest, TheFeederRefillsWhatTheDeviceHasPlayed) {
     ASSERT_TRUE(StartMusic(SoundingSong(), true));
-    Module* song = PlayingSong();
+    const Module* song = PlayingSong();
     int32_t left = songPosition.samplesLeftInTick;
     HeadlessAudioAdvance(10 * 3536 + 100); // inside block 10
     // Blocks 0..9 mix 8840 frames; the feeder polls every 5 ms, so it has
@@ -373,7 +373,7 @@ TEST_F(OutputTest, ASecondPlaySongRestartsTheDeviceOnTheSameRing) {
     // play position and the new song is heard from its first block, from
     // silent voices (none left pointing into an earlier song's samples).
     ASSERT_TRUE(StartMusic(SoundingSong(), false));
-    Module* song = PlayingSong();
+    const Module* song = PlayingSong();
     const int16_t* ring = OutputRing();
     std::vector<int16_t> first = RingBlock(0);
     HeadlessAudioSetPosition(50 * 3536);

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int32_t SIZE = 26135;
 
-class StreamTest : public ProcessTest {
+class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetMusicState();
@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override {
         StreamClose(file);
-        ProcessTest::TearDown();
+        ResetMusicState();
     }
     StreamFile* file = nullptr;
 };

@@ -4,6 +4,16 @@
 #include "music/module.h"
 #include "music/song_position.h"
 
+namespace {
+
+// Order and row as one number that grows while the song goes forward.
+int64_t PassPosition() {
+    const SongPlace place = CurrentSongPlace();
+    return static_cast<int64_t>(place.orderPosition) * 256 + place.row;
+}
+
+} // namespace
+
 PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
                         const std::function<bool(const PassBlock&)>& take) {
     PassResult result;
@@ -15,7 +25,7 @@ PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
     // The block (counted from the start) in which the song turns back to its
     // restart position; the pre-fill has mixed blocks 0 .. blockCount - 1.
     int64_t loopBlock = -1;
-    int64_t lastPosition = static_cast<int64_t>(songPosition.orderPosition) * 256 + songPosition.row;
+    int64_t lastPosition = PassPosition();
     for (int64_t k = 0;; ++k) {
         const int32_t index = static_cast<int32_t>(k % blockCount);
         int64_t frames = OutputBlockFrames();
@@ -33,7 +43,7 @@ PassResult PlaySongPass(int64_t framesWanted, int64_t longestFrames,
         // The device moves into the next block: the feeder refills this one
         // with the music one ring later.
         FeederPass(static_cast<uint32_t>((k + 1) * blockBytes));
-        const int64_t position = static_cast<int64_t>(songPosition.orderPosition) * 256 + songPosition.row;
+        const int64_t position = PassPosition();
         if (loopBlock < 0 && position < lastPosition)
             loopBlock = k + blockCount;
         lastPosition = position;
