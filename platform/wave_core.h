@@ -74,6 +74,12 @@ bool WaveFormatAnyPcm(const WaveFormat& format);
 // the devices that play through SDL or the page are opened for.
 bool WaveFormatStereo16(const WaveFormat& format);
 
+// The backend's one core, defined by each backend that uses it. The SDL and
+// web backends take the waveOut calls of platform.h from
+// wave_calls/wave_out_calls.cpp, which calls the core's below on it; the
+// headless backend makes its own, to count calls and inject faults first.
+WaveCore& BackendWaveCore();
+
 // The waveOut calls (platform.h), each with the rules above.
 Result WaveCoreOpen(WaveCore& core, WaveOutHandle* out, const WaveFormat* format);
 Result WaveCorePrepareHeader(WaveCore& core, WaveOutHandle device, WaveHeader* header);

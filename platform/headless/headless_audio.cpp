@@ -41,17 +41,17 @@ const WaveBackend VIRTUAL_DEVICE{.devices = 1,
                                  .stop = Stop,
                                  .close = Close};
 
-WaveCore& Core() {
-    static WaveCore core(VIRTUAL_DEVICE);
-    return core;
-}
-
 // The one device's record; under the core's lock.
-const WaveDevice& Device() { return Core().devices[0]; }
+const WaveDevice& Device() { return BackendWaveCore().devices[0]; }
 
 using Lock = std::lock_guard<std::mutex>;
 
 } // namespace
+
+WaveCore& BackendWaveCore() {
+    static WaveCore core(VIRTUAL_DEVICE);
+    return core;
+}
 
 // Each call counts (and may fail) in the fault injection before the core
 // checks it; a faulted open still clears the caller's handle.
@@ -60,44 +60,44 @@ Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) {
         *out = NO_WAVEOUT;
         return RESULT_NODEVICE;
     }
-    return WaveCoreOpen(Core(), out, format);
+    return WaveCoreOpen(BackendWaveCore(), out, format);
 }
 
 Result WaveOutPrepareHeader(WaveOutHandle device, WaveHeader* header) {
     if (HeadlessFaultHit("WaveOutPrepareHeader"))
         return RESULT_FAILED;
-    return WaveCorePrepareHeader(Core(), device, header);
+    return WaveCorePrepareHeader(BackendWaveCore(), device, header);
 }
 
 Result WaveOutWrite(WaveOutHandle device, WaveHeader* header) {
     if (HeadlessFaultHit("WaveOutWrite"))
         return RESULT_FAILED;
-    return WaveCoreWrite(Core(), device, header);
+    return WaveCoreWrite(BackendWaveCore(), device, header);
 }
 
 Result WaveOutGetPositionBytes(WaveOutHandle device, uint32_t* bytes) {
     if (HeadlessFaultHit("WaveOutGetPosition"))
         return RESULT_FAILED;
-    return WaveCoreGetPositionBytes(Core(), device, bytes);
+    return WaveCoreGetPositionBytes(BackendWaveCore(), device, bytes);
 }
 
 Result WaveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header) {
-    return WaveCoreUnprepareHeader(Core(), device, header);
+    return WaveCoreUnprepareHeader(BackendWaveCore(), device, header);
 }
 
-Result WaveOutReset(WaveOutHandle device) { return WaveCoreReset(Core(), device); }
+Result WaveOutReset(WaveOutHandle device) { return WaveCoreReset(BackendWaveCore(), device); }
 
-Result WaveOutClose(WaveOutHandle device) { return WaveCoreClose(Core(), device); }
+Result WaveOutClose(WaveOutHandle device) { return WaveCoreClose(BackendWaveCore(), device); }
 
 bool HeadlessAudioOpen() {
-    Lock lock(Core().mutex);
+    Lock lock(BackendWaveCore().mutex);
     return Device().handle != NO_WAVEOUT;
 }
 
 void HeadlessAudioSetPosition(uint32_t bytes) { played.store(bytes, std::memory_order_release); }
 
 void HeadlessAudioAdvance(uint32_t bytes) {
-    Lock lock(Core().mutex);
+    Lock lock(BackendWaveCore().mutex);
     const WaveDevice& d = Device();
     uint32_t position = played.load(std::memory_order_acquire) + bytes;
     if (d.playing && !d.looping && position > d.length)
@@ -108,17 +108,17 @@ void HeadlessAudioAdvance(uint32_t bytes) {
 uint32_t HeadlessAudioPosition() { return played.load(std::memory_order_acquire); }
 
 const uint8_t* HeadlessAudioBuffer() {
-    Lock lock(Core().mutex);
+    Lock lock(BackendWaveCore().mutex);
     return Device().buffer;
 }
 
 uint32_t HeadlessAudioBufferLength() {
-    Lock lock(Core().mutex);
+    Lock lock(BackendWaveCore().mutex);
     return Device().length;
 }
 
 void HeadlessAudioPlay(uint32_t bytes, uint8_t* out) {
-    Lock lock(Core().mutex);
+    Lock lock(BackendWaveCore().mutex);
     const WaveDevice& d = Device();
     if (!d.playing || d.buffer == nullptr || d.length == 0) {
         std::memset(out, 0, bytes);
@@ -140,16 +140,16 @@ void HeadlessAudioPlay(uint32_t bytes, uint8_t* out) {
 }
 
 bool HeadlessAudioPlaying() {
-    Lock lock(Core().mutex);
+    Lock lock(BackendWaveCore().mutex);
     return Device().playing;
 }
 
 WaveFormat HeadlessAudioFormat() {
-    Lock lock(Core().mutex);
+    Lock lock(BackendWaveCore().mutex);
     return Device().format;
 }
 
 void HeadlessResetAudio() {
-    WaveCoreForget(Core());
+    WaveCoreForget(BackendWaveCore());
     played.store(0, std::memory_order_relaxed);
 }

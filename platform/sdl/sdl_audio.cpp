@@ -156,29 +156,9 @@ const WaveBackend SDL_DEVICE{.devices = WAVE_MAX_DEVICES,
                              .stop = Stop,
                              .close = Close};
 
-WaveCore& Core() {
+} // namespace
+
+WaveCore& BackendWaveCore() {
     static WaveCore core(SDL_DEVICE);
     return core;
 }
-
-} // namespace
-
-Result WaveOutOpen(WaveOutHandle* out, const WaveFormat* format) { return WaveCoreOpen(Core(), out, format); }
-
-Result WaveOutPrepareHeader(WaveOutHandle device, WaveHeader* header) {
-    return WaveCorePrepareHeader(Core(), device, header);
-}
-
-Result WaveOutWrite(WaveOutHandle device, WaveHeader* header) { return WaveCoreWrite(Core(), device, header); }
-
-Result WaveOutGetPositionBytes(WaveOutHandle device, uint32_t* bytes) {
-    return WaveCoreGetPositionBytes(Core(), device, bytes);
-}
-
-Result WaveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header) {
-    return WaveCoreUnprepareHeader(Core(), device, header);
-}
-
-Result WaveOutReset(WaveOutHandle device) { return WaveCoreReset(Core(), device); }
-
-Result WaveOutClose(WaveOutHandle device) { return WaveCoreClose(Core(), device); }
