@@ -225,11 +225,13 @@ compare-renders: build-deps configure
 	sh tests/music/render-digests.sh $(BUILD) $$HOME/.cache/quillon-xm/songs/*.xm
 
 # Both players' render throughput against libxmp's (linear interpolation, the
-# same rate), as a table with the worst ratio: whole processes to /dev/null,
-# CPU time, alternating, and the in-process benchmark. It fetches the songs
+# same rate), as a table with the worst ratio of each mixer path (one row
+# per song, player and path: avx512, avx2, sse2, scalar, those this
+# processor has): whole processes to /dev/null, CPU time, alternating, and
+# the in-process benchmark. It fetches the songs
 # of compare-songs first when they are not there; not part of `make test`.
 # BENCH_ARGS passes options (bench/music/vs_libxmp.py --help), e.g.
-#   make bench-vs-libxmp BENCH_ARGS="--rounds 9 --seconds 600"
+#   make bench-vs-libxmp BENCH_ARGS="--rounds 9 --seconds 600 --mixers avx2,sse2"
 BENCH_ARGS ?=
 bench-vs-libxmp: build-deps configure
 	@./tools/install-packages xmp libxmp-dev python3

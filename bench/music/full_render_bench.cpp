@@ -5,11 +5,15 @@
 // (FullQuillon/) those and every .xm in $QUILLON_REAL_SONGS when it is set
 // (the folder tests/music/full/real-songs.sh fills). Ten seconds of each song
 // from its start per iteration; loading is outside the timed loop and
-// rendering allocates nothing.
+// rendering allocates nothing. `--mixer PATH` (avx512, avx2, sse2, scalar)
+// mixes on that path instead of the widest this processor has, as
+// xmrender's option does.
 #include <benchmark/benchmark.h>
 #include <xmp.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +39,9 @@ constexpr int32_t BLOCK = 884;
 constexpr int32_t SECONDS_PER_ITERATION = 10;
 constexpr int BLOCKS = SECONDS_PER_ITERATION * RATE / BLOCK;
 
+// The path of --mixer, or the mixer's own choice.
+MixerPath mixerPath = MixerPath::Scalar;
+
 float mixBlock[2 * BLOCK];
 int16_t pcmBlock[2 * BLOCK];
 
@@ -54,6 +61,7 @@ void Quillon(benchmark::State& state, const std::string& path, SongStartRoutine 
     HeadlessReset();
     InstallFileCallbacks(ResourceOpen, ResourceClose, ResourceRead, ResourceSeek, ResourceTell);
     SetMixerRate(RATE);
+    SetMixerPath(mixerPath); // after ResetMusic, which puts back the widest
     HeadlessSetResource("MUSIC", RT_RCDATA_TYPE, ReadFile(path));
     Module* song = LoadModule("MUSIC");
     if (!song) {
@@ -133,6 +141,19 @@ void RegisterSongs() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    mixerPath = WidestMixerPath();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mixer") == 0 && i + 1 < argc && MixerPathNamed(argv[i + 1], mixerPath)) {
+            if (!SetMixerPath(mixerPath)) {
+                std::fprintf(stderr, "music_full_bench: this processor cannot mix on the %s path\n", argv[i + 1]);
+                return 1;
+            }
+            ++i;
+        } else {
+            std::fprintf(stderr, "usage: music_full_bench [benchmark options] [--mixer avx512|avx2|sse2|scalar]\n");
+            return 2;
+        }
+    }
     RegisterSongs();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,4 +1,4 @@
-// xmrender IN.xm OUT.wav [--seconds N] [--report-peak] [--full | --small]
+// xmrender IN.xm OUT.wav [--seconds N] [--report-peak] [--full | --small] [--mixer PATH]
 // Renders a song exactly as the program plays it: MusicStart on the headless
 // backend (the song given as the resource "MUSIC", the virtual wave device),
 // then the feeder's own pass, block by block, each block written to the WAV
@@ -11,7 +11,9 @@
 // conversion to 16 bits, and how many values would clip, over what was
 // rendered. --full plays the song on the full engine (every effect, the
 // volume column, envelopes), --small on the small player; without either
-// it plays as this build's program does.
+// it plays as this build's program does. --mixer mixes on the named path
+// (avx512, avx2, sse2, scalar) instead of the widest this processor has;
+// every path gives the same output, so this is for measuring them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "music/audio_output.h"
+#include "music/mixer.h"
 #include "music/module.h"
 #include "music/music.h"
 #include "music/player.h"
@@ -63,13 +66,16 @@ void WriteWavHeader(std::FILE* f, uint32_t dataBytes) {
 }
 
 const char USAGE[] =
-    "usage: xmrender IN.xm OUT.wav [--seconds N] [--report-peak] [--full | --small]\n"
+    "usage: xmrender IN.xm OUT.wav [--seconds N] [--report-peak] [--full | --small] [--mixer PATH]\n"
     "Renders the song exactly as Quillon plays it, to a 44100 Hz 16-bit stereo WAV.\n"
     "  --seconds N     render N seconds (default: until the song has looped once)\n"
     "  --report-peak   print the loudest value of the mix and how many values clip\n"
     "  --full          play it on the full player (every effect, volume column, envelopes)\n"
     "  --small         play it on the small player (the default build's)\n"
-    "Exit status: 0 written, 1 the song does not load or a file fails, 2 usage.\n";
+    "  --mixer PATH    mix with avx512, avx2, sse2 or scalar instructions (default: the widest this\n"
+    "                  processor has; the sound is the same on every path)\n"
+    "Exit status: 0 written, 1 the song does not load, a file fails or the processor lacks the\n"
+    "mixer path, 2 usage.\n";
 
 int Usage() {
     std::fputs(USAGE, stderr);
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
         return Usage();
     double seconds = -1.0;
     bool reportPeak = false;
+    const char* pathName = nullptr;
     SetPlayerStart(QUILLON_FULL_BY_DEFAULT ? StartFullPlayer : StartSmallPlayer);
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
@@ -97,9 +104,16 @@ int main(int argc, char** argv) {
             SetPlayerStart(StartFullPlayer);
         } else if (std::strcmp(argv[i], "--small") == 0) {
             SetPlayerStart(StartSmallPlayer);
+        } else if (std::strcmp(argv[i], "--mixer") == 0 && i + 1 < argc) {
+            pathName = argv[++i];
         } else {
             return Usage();
         }
+    }
+    MixerPath path = WidestMixerPath();
+    if (pathName && !MixerPathNamed(pathName, path)) {
+        std::fprintf(stderr, "xmrender: no mixer path \"%s\": the paths are avx512, avx2, sse2 and scalar\n", pathName);
+        return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
@@ -113,6 +127,12 @@ int main(int argc, char** argv) {
     // No feeder thread: this tool runs the feeder's pass itself, so that every
     // block is refilled exactly when the device has left it.
     HeadlessSetFeederThread(false);
+    // Chosen before MusicStart, whose pre-fill mixes the first ring already.
+    if (!SetMixerPath(path)) {
+        std::fprintf(stderr, "xmrender: this processor cannot mix on the %s path; the widest it has is %s\n",
+                     MixerPathName(path), MixerPathName(WidestMixerPath()));
+        return 1;
+    }
     if (!MusicStart() || !PlayingSong()) {
         std::fprintf(stderr, "xmrender: %s does not load as a song\n", argv[1]);
         MusicStop();
@@ -159,6 +179,8 @@ int main(int argc, char** argv) {
         else
             std::printf("no loop within %.0f s\n", LONGEST_SECONDS);
     }
+    if (pathName) // the path the blocks were mixed on, read back from the mixer
+        std::printf("mixed on %s\n", MixerPathName(CurrentMixerPath()));
     if (reportPeak) {
         std::printf("peak-float %.1f (%.2f dBFS)\n", peak, 20.0 * std::log10(std::max(peak, 1.0f) / 32768.0));
         std::printf("clipped-values %lld\n", static_cast<long long>(clipped));

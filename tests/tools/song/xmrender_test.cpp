@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "music/mixer.h"
 #include "tools/writers/xm_writer.h"
 
 namespace {
@@ -53,8 +54,9 @@ struct Rendered {
     std::string output;
 };
 
-// xmrender on the song with the options; the WAV it wrote and what it printed.
-Rendered Render(const std::string& song, const std::string& options, const std::string& name) {
+// xmrender on the song with the options; the WAV it wrote and what it
+// printed. It is expected to end with `exitCode`.
+Rendered Render(const std::string& song, const std::string& options, const std::string& name, int exitCode = 0) {
     const std::string wav = TempPath(name + ".wav");
     const std::string command = std::string(QUILLON_XMRENDER) + " '" + song + "' '" + wav + "' " + options + " 2>&1";
     Rendered r;
@@ -65,7 +67,7 @@ Rendered Render(const std::string& song, const std::string& options, const std::
     while (std::fgets(buffer, sizeof buffer, pipe))
         r.output += buffer;
     const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << r.output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitCode) << command << "\n" << r.output;
     std::ifstream in(wav, std::ios::binary);
     r.wav.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return r;
@@ -130,6 +132,33 @@ TEST(Xmrender, WithoutSecondsRendersTheFirstPass) {
     const std::vector<uint8_t> start = Render(song, "--seconds 0.05", "start").wav;
     EXPECT_TRUE(std::equal(start.begin() + 44, start.end(), r.wav.begin() + 44));
     EXPECT_NE(r.output.find("loop after "), std::string::npos) << r.output;
+}
+
+// --mixer: every path the processor has renders the same bytes as the
+// mixer's own choice and says it was used; a path it lacks is refused with
+// the widest it has named, and a name that is no path is a usage error.
+TEST(Xmrender, MixerPathsRenderTheSameSongOrAreRefused) {
+    const std::string song = WriteSong();
+    const std::vector<uint8_t> chosen = Render(song, "--seconds 0.5", "mixer-default").wav;
+    ASSERT_EQ(chosen.size(), 44u + 22050 * 4);
+    const MixerPath widest = WidestMixerPath();
+    for (MixerPath path : {MixerPath::Avx512, MixerPath::Avx2, MixerPath::Sse2, MixerPath::Scalar}) {
+        const std::string name = MixerPathName(path);
+        SCOPED_TRACE(name);
+        const bool has = SetMixerPath(path);
+        const Rendered r = Render(song, "--seconds 0.5 --mixer " + name, "mixer-" + name, has ? 0 : 1);
+        if (has) {
+            EXPECT_EQ(r.wav, chosen);
+            EXPECT_NE(r.output.find("mixed on " + name + "\n"), std::string::npos) << r.output;
+        } else {
+            EXPECT_NE(
+                r.output.find("cannot mix on the " + name + " path; the widest it has is " + MixerPathName(widest)),
+                std::string::npos)
+                << r.output;
+        }
+    }
+    const Rendered unknown = Render(song, "--seconds 0.5 --mixer avx", "mixer-unknown", 2);
+    EXPECT_NE(unknown.output.find("no mixer path \"avx\""), std::string::npos) << unknown.output;
 }
 
 } // namespace
