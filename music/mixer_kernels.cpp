@@ -415,6 +415,14 @@ int64_t Sse2Passes(float* __restrict out, int64_t frames, const int16_t* __restr
     uint64_t p = position;
     const __m128 settled = _mm_setr_ps(gains.Left(0), gains.Right(0), gains.Left(0), gains.Right(0));
     const __m128 scale = _mm_set1_ps(INTERPOLATION_SCALE);
+    // The fractions are the positions' low 32 bits, which advance by the
+    // step's low 32 bits modulo 2^32 whatever the carries into the index:
+    // four lanes of 32-bit additions keep them beside the scalar indices.
+    const auto lowStep = static_cast<uint32_t>(delta);
+    const auto low = static_cast<uint32_t>(p);
+    __m128i fraction = _mm_setr_epi32(static_cast<int32_t>(low), static_cast<int32_t>(low + lowStep),
+                                      static_cast<int32_t>(low + 2 * lowStep), static_cast<int32_t>(low + 3 * lowStep));
+    const __m128i advance = _mm_set1_epi32(static_cast<int32_t>(4 * lowStep));
     for (int64_t quads = frames >> 2; quads > 0; --quads) {
         uint64_t p0 = p;
         uint64_t p1 = p0 + delta;
@@ -424,9 +432,8 @@ int64_t Sse2Passes(float* __restrict out, int64_t frames, const int16_t* __restr
         __m128i pair = _mm_setr_epi32(PairAt(data, p0), PairAt(data, p1), PairAt(data, p2), PairAt(data, p3));
         __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pair, 16), 16));
         __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pair, 16));
-        __m128i fractions = _mm_setr_epi32(
-            static_cast<int32_t>(static_cast<uint32_t>(p0) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
-            static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1), static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
+        __m128i fractions = _mm_srli_epi32(fraction, 1);
+        fraction = _mm_add_epi32(fraction, advance);
         __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(fractions), scale);
         __m128 s = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
         __m128 gainsFirst = kRamp ? _mm_loadu_ps(gains.pairs) : settled;
