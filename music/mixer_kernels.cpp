@@ -124,21 +124,32 @@ __attribute__((target("avx2"))) int64_t Avx2Passes(float* __restrict out, int64_
         return Avx2Tail(out, frames, data, position, delta, gains);
     uint64_t p = position;
     // Frames 0 1 4 5 in one register and 2 3 6 7 in the other, so that
-    // taking the low halves of both lane by lane gives frames 0..7 in order.
+    // taking the high halves of both lane by lane gives the indices of
+    // frames 0..7 in order.
     auto at = [&](uint64_t k) { return static_cast<int64_t>(p + k * delta); };
     __m256i low = _mm256_setr_epi64x(at(0), at(1), at(4), at(5));
     __m256i high = _mm256_setr_epi64x(at(2), at(3), at(6), at(7));
     const __m256i eight = _mm256_set1_epi64x(static_cast<int64_t>(8 * delta));
+    // The fractions, the positions' low halves, in frame order: they
+    // advance by the step's low half modulo 2^32 whatever carries into the
+    // index, so 32-bit additions keep them without a shuffle per pass (the
+    // shuffle unit is what these passes wait for).
+    const auto lowStep = static_cast<uint32_t>(delta);
+    auto lowAt = [&](uint32_t k) { return static_cast<int32_t>(static_cast<uint32_t>(p) + k * lowStep); };
+    __m256i fractions =
+        _mm256_setr_epi32(lowAt(0), lowAt(1), lowAt(2), lowAt(3), lowAt(4), lowAt(5), lowAt(6), lowAt(7));
+    const __m256i eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8 * lowStep));
+    // Each value twice, for the left and right output of its frame.
+    const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i lastFour = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const float gl = gains.Left(0);
     const float gr = gains.Right(0);
     const __m256 settled = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
     const float* table = gains.pairs;
     const __m256 scale = _mm256_set1_ps(INTERPOLATION_SCALE);
     for (int64_t i = 0; i < passes; ++i) {
-        __m256i fraction =
-            _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
-                                                                    _MM_SHUFFLE(2, 0, 2, 0))),
-                              1);
+        __m256i fraction = _mm256_srli_epi32(fractions, 1);
+        fractions = _mm256_add_epi32(fractions, eightSteps);
         __m256 a;
         __m256 b;
         if constexpr (kMaxStep != 0) {
@@ -188,10 +199,8 @@ __attribute__((target("avx2"))) int64_t Avx2Passes(float* __restrict out, int64_
         }
         __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(fraction), scale);
         __m256 s = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
-        __m256 lo = _mm256_unpacklo_ps(s, s); // s0 s0 s1 s1 | s4 s4 s5 s5
-        __m256 hi = _mm256_unpackhi_ps(s, s); // s2 s2 s3 s3 | s6 s6 s7 s7
-        __m256 first = _mm256_permute2f128_ps(lo, hi, 0x20);
-        __m256 second = _mm256_permute2f128_ps(lo, hi, 0x31);
+        __m256 first = _mm256_permutevar8x32_ps(s, firstFour);
+        __m256 second = _mm256_permutevar8x32_ps(s, lastFour);
         __m256 gainsFirst = kRamp ? _mm256_loadu_ps(table) : settled;
         __m256 gainsSecond = kRamp ? _mm256_loadu_ps(table + 8) : settled;
         _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(first, gainsFirst)));
@@ -199,8 +208,10 @@ __attribute__((target("avx2"))) int64_t Avx2Passes(float* __restrict out, int64_
         out += 16;
         if constexpr (kRamp)
             table += 16;
-        low = _mm256_add_epi64(low, eight);
-        high = _mm256_add_epi64(high, eight);
+        if constexpr (kMaxStep != 0) {
+            low = _mm256_add_epi64(low, eight);
+            high = _mm256_add_epi64(high, eight);
+        }
     }
     position = p;
     int64_t done = passes * 8;
