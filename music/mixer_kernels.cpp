@@ -84,10 +84,8 @@ __attribute__((target("avx2"))) int64_t Avx2Tail(float* __restrict out, int64_t 
     __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pair, 16));
     __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(fractions), _mm256_set1_ps(INTERPOLATION_SCALE));
     __m256 s = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
-    __m256 lo = _mm256_unpacklo_ps(s, s);
-    __m256 hi = _mm256_unpackhi_ps(s, s);
-    __m256 first = _mm256_permute2f128_ps(lo, hi, 0x20);
-    __m256 second = _mm256_permute2f128_ps(lo, hi, 0x31);
+    __m256 first = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+    __m256 second = _mm256_permutevar8x32_ps(s, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
     // Two floats a frame: the first register holds frames 0..3, the second 4..7.
     const __m256i values = _mm256_set1_epi32(static_cast<int32_t>(2 * frames));
     const __m256i maskFirst = _mm256_cmpgt_epi32(values, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
