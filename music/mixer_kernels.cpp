@@ -438,7 +438,11 @@ int64_t Sse2Passes(float* __restrict out, int64_t frames, const int16_t* __restr
         uint64_t p2 = p1 + delta;
         uint64_t p3 = p2 + delta;
         p = p3 + delta;
-        __m128i pair = _mm_setr_epi32(PairAt(data, p0), PairAt(data, p1), PairAt(data, p2), PairAt(data, p3));
+        // Each pair loaded straight into a register (a load, where going
+        // through a general register would take the shuffle unit too).
+        auto load = [data](uint64_t q) { return _mm_loadu_si32(data + (q >> FRACTION_BITS)); };
+        __m128i pair =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(load(p0), load(p1)), _mm_unpacklo_epi32(load(p2), load(p3)));
         __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pair, 16), 16));
         __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pair, 16));
         __m128i fractions = _mm_srli_epi32(fraction, 1);
