@@ -1,0 +1,170 @@
+// One pass from the picture to the target: the whole-factor step only
+// decides which source pixels a target pixel reads, so it costs nothing of
+// its own. Source rows are scaled across once each into a span (a gather,
+// the only per-pixel work that does not vectorise) and the target rows are
+// either copies of a span or blends of two spans, a byte loop the compiler
+// vectorises.
+#include "platform/picture_scaler.h"
+
+#include <cstring>
+
+#include "platform/software_surface.h"
+
+namespace {
+
+constexpr uint32_t INDEX_MASK = 0xFFFFu;
+constexpr int WEIGHT_SHIFT = 16;
+constexpr uint32_t WEIGHT_ONE = 256; // weights are in 1/256
+
+// One axis: for each of `placed` target pixels, the source pixel it starts
+// from and the weight of the next one. The picture enlarged sharp by
+// `factor` is `source * factor` pixels long; it is sampled linearly at the
+// centre of each target pixel, (x + 0.5) * long / placed - 0.5, clamped at
+// both ends. Pixel i of the sharp picture is source pixel i / factor, so
+// the two neighbours read fall in one source pixel except where source
+// pixels meet: only there does a weight remain.
+void PlanAxis(std::vector<uint32_t>& out, int source, int factor, int placed) {
+    out.resize(static_cast<size_t>(placed));
+    const int64_t sharp = static_cast<int64_t>(source) * factor;
+    const int64_t den = 2 * static_cast<int64_t>(placed);
+    for (int x = 0; x < placed; ++x) {
+        const int64_t num = (2 * static_cast<int64_t>(x) + 1) * sharp - placed;
+        int64_t first = 0;
+        uint32_t weight = 0;
+        if (num > 0) {
+            first = num / den;
+            weight = static_cast<uint32_t>(((num % den) * WEIGHT_ONE + den / 2) / den);
+            if (weight == WEIGHT_ONE) {
+                ++first;
+                weight = 0;
+            }
+        }
+        if (first >= sharp - 1) { // the last sharp pixel: the edge is clamped
+            first = sharp - 1;
+            weight = 0;
+        }
+        const int64_t a = first / factor;
+        if ((first + 1) / factor == a)
+            weight = 0;
+        out[static_cast<size_t>(x)] = static_cast<uint32_t>(a) | (weight << WEIGHT_SHIFT);
+    }
+}
+
+// One source row scaled across. Both byte pairs of a pixel are weighed at
+// once in 16-bit lanes: 255 * 256 + 128 stays below 65536, so no lane
+// carries into the next. A weight of 0 reads the first pixel twice.
+void ScaleAcross(const uint32_t* source, const uint32_t* columns, int count, uint32_t* span) {
+    for (int x = 0; x < count; ++x) {
+        const uint32_t e = columns[x];
+        const uint32_t a = e & INDEX_MASK;
+        const uint32_t wb = e >> WEIGHT_SHIFT;
+        const uint32_t wa = WEIGHT_ONE - wb;
+        const uint32_t p = source[a];
+        const uint32_t q = source[a + (wb != 0)];
+        const uint32_t rb = ((p & 0x00FF00FFu) * wa + (q & 0x00FF00FFu) * wb + 0x00800080u) >> 8;
+        const uint32_t ag = ((p >> 8) & 0x00FF00FFu) * wa + ((q >> 8) & 0x00FF00FFu) * wb + 0x00800080u;
+        span[x] = (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
+    }
+}
+
+// Two spans blended byte by byte with one weight: 16-bit arithmetic the
+// compiler turns into vector multiplies.
+void BlendDown(const uint32_t* upper, const uint32_t* lower, uint32_t weight, int count, uint32_t* out) {
+    const auto* __restrict a = reinterpret_cast<const uint8_t*>(upper);
+    const auto* __restrict b = reinterpret_cast<const uint8_t*>(lower);
+    auto* __restrict o = reinterpret_cast<uint8_t*>(out);
+    const auto wb = static_cast<uint16_t>(weight);
+    const auto wa = static_cast<uint16_t>(WEIGHT_ONE - weight);
+    const int bytes = count * 4;
+    for (int i = 0; i < bytes; ++i)
+        o[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 128) >> 8);
+}
+
+// The span holding source row `row`, scaling it across when neither slot
+// holds it; the slot `keep` (-1 for none) is not taken.
+const uint32_t* Span(ScalePlan& plan, const uint32_t* source, int sourcePitch, int row, int keep, int* slot) {
+    for (int s = 0; s < 2; ++s)
+        if (plan.spanRow[s] == row) {
+            *slot = s;
+            return plan.spans.data() + static_cast<size_t>(s) * plan.placeWidth;
+        }
+    const int s = keep == 0 ? 1 : 0;
+    uint32_t* span = plan.spans.data() + static_cast<size_t>(s) * plan.placeWidth;
+    const auto* line = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(source) +
+                                                         static_cast<size_t>(row) * sourcePitch);
+    ScaleAcross(line, plan.columns.data(), plan.placeWidth, span);
+    plan.spanRow[s] = row;
+    *slot = s;
+    return span;
+}
+
+} // namespace
+
+bool PlanScale(ScalePlan& plan, int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
+    plan = ScalePlan{};
+    const auto fits = [](int side) { return side >= 1 && side <= MAX_BUFFER_SIDE; };
+    if (!fits(sourceWidth) || !fits(sourceHeight) || !fits(targetWidth) || !fits(targetHeight))
+        return false;
+    plan.sourceWidth = sourceWidth;
+    plan.sourceHeight = sourceHeight;
+    plan.targetWidth = targetWidth;
+    plan.targetHeight = targetHeight;
+    // The side that limits the scale is filled; the other keeps the aspect
+    // (rounded down) and is centred, as SDL places a logical size.
+    if (static_cast<int64_t>(targetWidth) * sourceHeight <= static_cast<int64_t>(targetHeight) * sourceWidth) {
+        plan.placeWidth = targetWidth;
+        plan.placeHeight = static_cast<int>(static_cast<int64_t>(sourceHeight) * targetWidth / sourceWidth);
+    } else {
+        plan.placeHeight = targetHeight;
+        plan.placeWidth = static_cast<int>(static_cast<int64_t>(sourceWidth) * targetHeight / sourceHeight);
+    }
+    if (plan.placeWidth < 1)
+        plan.placeWidth = 1;
+    if (plan.placeHeight < 1)
+        plan.placeHeight = 1;
+    plan.placeX = (targetWidth - plan.placeWidth) / 2;
+    plan.placeY = (targetHeight - plan.placeHeight) / 2;
+    const int across = targetWidth / sourceWidth;
+    const int down = targetHeight / sourceHeight;
+    plan.factor = across < down ? across : down;
+    if (plan.factor < 1)
+        plan.factor = 1;
+    PlanAxis(plan.columns, sourceWidth, plan.factor, plan.placeWidth);
+    PlanAxis(plan.rows, sourceHeight, plan.factor, plan.placeHeight);
+    plan.spans.assign(2 * static_cast<size_t>(plan.placeWidth), 0);
+    return true;
+}
+
+void ScalePicture(ScalePlan& plan, const uint32_t* source, int sourcePitch, uint32_t* target, int targetPitch) {
+    if (plan.placeWidth == 0)
+        return;
+    plan.spanRow[0] = plan.spanRow[1] = -1; // a new picture
+    const auto rowOf = [&](int y) {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
+    };
+    const size_t left = static_cast<size_t>(plan.placeX) * 4;
+    const size_t right = static_cast<size_t>(plan.targetWidth - plan.placeX - plan.placeWidth) * 4;
+    const size_t whole = static_cast<size_t>(plan.targetWidth) * 4;
+    for (int y = 0; y < plan.placeY; ++y)
+        std::memset(rowOf(y), 0, whole);
+    for (int y = 0; y < plan.placeHeight; ++y) {
+        uint32_t* out = rowOf(plan.placeY + y);
+        std::memset(out, 0, left);
+        uint32_t* picture = out + plan.placeX;
+        std::memset(picture + plan.placeWidth, 0, right);
+        const uint32_t e = plan.rows[static_cast<size_t>(y)];
+        const int a = static_cast<int>(e & INDEX_MASK);
+        const uint32_t weight = e >> WEIGHT_SHIFT;
+        int slotA = 0;
+        const uint32_t* upper = Span(plan, source, sourcePitch, a, -1, &slotA);
+        if (weight == 0) {
+            std::memcpy(picture, upper, static_cast<size_t>(plan.placeWidth) * 4);
+            continue;
+        }
+        int slotB = 0;
+        const uint32_t* lower = Span(plan, source, sourcePitch, a + 1, slotA, &slotB);
+        BlendDown(upper, lower, weight, plan.placeWidth, picture);
+    }
+    for (int y = plan.placeY + plan.placeHeight; y < plan.targetHeight; ++y)
+        std::memset(rowOf(y), 0, whole);
+}
