@@ -50,20 +50,30 @@ void PlanAxis(std::vector<uint32_t>& out, int source, int factor, int placed) {
     }
 }
 
-// One source row scaled across. Both byte pairs of a pixel are weighed at
-// once in 16-bit lanes: 255 * 256 + 128 stays below 65536, so no lane
-// carries into the next. A weight of 0 reads the first pixel twice.
-void ScaleAcross(const uint32_t* source, const uint32_t* columns, int count, uint32_t* span) {
+// One source row scaled across: the two source pixels of every column
+// gathered (the one step that does not vectorise: loads by index), then
+// blended byte by byte with each column's weight, in 16-bit lanes
+// (255 * 256 + 128 stays below 65536). A weight of 0 reads the first pixel
+// twice.
+void ScaleAcross(ScalePlan& plan, const uint32_t* source, uint32_t* span) {
+    const int count = plan.placeWidth;
+    const uint32_t* __restrict columns = plan.columns.data();
+    uint32_t* __restrict firsts = plan.firsts.data();
+    uint32_t* __restrict seconds = plan.seconds.data();
     for (int x = 0; x < count; ++x) {
         const uint32_t e = columns[x];
         const uint32_t a = e & INDEX_MASK;
-        const uint32_t wb = e >> WEIGHT_SHIFT;
-        const uint32_t wa = WEIGHT_ONE - wb;
-        const uint32_t p = source[a];
-        const uint32_t q = source[a + (wb != 0)];
-        const uint32_t rb = ((p & 0x00FF00FFu) * wa + (q & 0x00FF00FFu) * wb + 0x00800080u) >> 8;
-        const uint32_t ag = ((p >> 8) & 0x00FF00FFu) * wa + ((q >> 8) & 0x00FF00FFu) * wb + 0x00800080u;
-        span[x] = (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
+        firsts[x] = source[a];
+        seconds[x] = source[a + ((e >> WEIGHT_SHIFT) != 0)];
+    }
+    const auto* __restrict p = reinterpret_cast<const uint8_t*>(firsts);
+    const auto* __restrict q = reinterpret_cast<const uint8_t*>(seconds);
+    const uint8_t* __restrict w = plan.columnWeights.data();
+    auto* __restrict o = reinterpret_cast<uint8_t*>(span);
+    const int bytes = count * 4;
+    for (int i = 0; i < bytes; ++i) {
+        const auto wb = static_cast<uint16_t>(w[i]);
+        o[i] = static_cast<uint8_t>(static_cast<uint16_t>(p[i] * (256 - wb) + q[i] * wb + 128) >> 8);
     }
 }
 
@@ -92,7 +102,7 @@ const uint32_t* Span(ScalePlan& plan, const uint32_t* source, int sourcePitch, i
     uint32_t* span = plan.spans.data() + static_cast<size_t>(s) * plan.placeWidth;
     const auto* line = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(source) +
                                                          static_cast<size_t>(row) * sourcePitch);
-    ScaleAcross(line, plan.columns.data(), plan.placeWidth, span);
+    ScaleAcross(plan, line, span);
     plan.spanRow[s] = row;
     *slot = s;
     return span;
@@ -132,6 +142,12 @@ bool PlanScale(ScalePlan& plan, int sourceWidth, int sourceHeight, int targetWid
     PlanAxis(plan.columns, sourceWidth, plan.factor, plan.placeWidth);
     PlanAxis(plan.rows, sourceHeight, plan.factor, plan.placeHeight);
     plan.spans.assign(2 * static_cast<size_t>(plan.placeWidth), 0);
+    plan.firsts.assign(static_cast<size_t>(plan.placeWidth), 0);
+    plan.seconds.assign(static_cast<size_t>(plan.placeWidth), 0);
+    plan.columnWeights.resize(4 * static_cast<size_t>(plan.placeWidth));
+    for (size_t x = 0; x < plan.columns.size(); ++x)
+        for (size_t byte = 0; byte < 4; ++byte)
+            plan.columnWeights[4 * x + byte] = static_cast<uint8_t>(plan.columns[x] >> WEIGHT_SHIFT);
     return true;
 }
 

@@ -34,6 +34,12 @@ struct ScalePlan {
     // of 256, in the high 16 bits. A weight of 0 reads only the first.
     std::vector<uint32_t> columns;
     std::vector<uint32_t> rows;
+    // The column weights again, one byte for each byte of a target pixel,
+    // for the blend across that the compiler vectorises.
+    std::vector<uint8_t> columnWeights;
+    // The two source pixels of each column of a row, gathered before the
+    // blend across.
+    std::vector<uint32_t> firsts, seconds;
     // Two source rows scaled across, kept between target rows of one call
     // (by the source row they hold, -1 for none).
     std::vector<uint32_t> spans;
