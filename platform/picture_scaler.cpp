@@ -151,36 +151,45 @@ bool PlanScale(ScalePlan& plan, int sourceWidth, int sourceHeight, int targetWid
     return true;
 }
 
-void ScalePicture(ScalePlan& plan, const uint32_t* source, int sourcePitch, uint32_t* target, int targetPitch) {
+void ScalePlaced(ScalePlan& plan, const uint32_t* source, int sourcePitch, uint32_t* target, int targetPitch) {
     if (plan.placeWidth == 0)
         return;
     plan.spanRow[0] = plan.spanRow[1] = -1; // a new picture
-    const auto rowOf = [&](int y) {
-        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
-    };
-    const size_t left = static_cast<size_t>(plan.placeX) * 4;
-    const size_t right = static_cast<size_t>(plan.targetWidth - plan.placeX - plan.placeWidth) * 4;
-    const size_t whole = static_cast<size_t>(plan.targetWidth) * 4;
-    for (int y = 0; y < plan.placeY; ++y)
-        std::memset(rowOf(y), 0, whole);
     for (int y = 0; y < plan.placeHeight; ++y) {
-        uint32_t* out = rowOf(plan.placeY + y);
-        std::memset(out, 0, left);
-        uint32_t* picture = out + plan.placeX;
-        std::memset(picture + plan.placeWidth, 0, right);
+        auto* out =
+            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
         const uint32_t e = plan.rows[static_cast<size_t>(y)];
         const int a = static_cast<int>(e & INDEX_MASK);
         const uint32_t weight = e >> WEIGHT_SHIFT;
         int slotA = 0;
         const uint32_t* upper = Span(plan, source, sourcePitch, a, -1, &slotA);
         if (weight == 0) {
-            std::memcpy(picture, upper, static_cast<size_t>(plan.placeWidth) * 4);
+            std::memcpy(out, upper, static_cast<size_t>(plan.placeWidth) * 4);
             continue;
         }
         int slotB = 0;
         const uint32_t* lower = Span(plan, source, sourcePitch, a + 1, slotA, &slotB);
-        BlendDown(upper, lower, weight, plan.placeWidth, picture);
+        BlendDown(upper, lower, weight, plan.placeWidth, out);
     }
-    for (int y = plan.placeY + plan.placeHeight; y < plan.targetHeight; ++y)
-        std::memset(rowOf(y), 0, whole);
+}
+
+void ScalePicture(ScalePlan& plan, const uint32_t* source, int sourcePitch, uint32_t* target, int targetPitch) {
+    if (plan.placeWidth == 0)
+        return;
+    const auto rowOf = [&](int y) {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
+    };
+    const size_t left = static_cast<size_t>(plan.placeX) * 4;
+    const size_t right = static_cast<size_t>(plan.targetWidth - plan.placeX - plan.placeWidth) * 4;
+    const size_t whole = static_cast<size_t>(plan.targetWidth) * 4;
+    for (int y = 0; y < plan.targetHeight; ++y) {
+        uint32_t* out = rowOf(y);
+        if (y < plan.placeY || y >= plan.placeY + plan.placeHeight) {
+            std::memset(out, 0, whole);
+            continue;
+        }
+        std::memset(out, 0, left);
+        std::memset(out + plan.placeX + plan.placeWidth, 0, right);
+    }
+    ScalePlaced(plan, source, sourcePitch, rowOf(plan.placeY) + plan.placeX, targetPitch);
 }

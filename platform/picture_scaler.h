@@ -58,3 +58,8 @@ bool PlanScale(ScalePlan& plan, int sourceWidth, int sourceHeight, int targetWid
 // of a pixel's four bytes is weighed alike (0x00RRGGBB stays so). Does
 // nothing with an empty plan.
 void ScalePicture(ScalePlan& plan, const uint32_t* source, int sourcePitch, uint32_t* target, int targetPitch);
+
+// The picture alone, without its borders: `target` is the placed
+// rectangle's top left, placeWidth x placeHeight pixels with the given
+// pitch. For presenters that clear the borders more cheaply themselves.
+void ScalePlaced(ScalePlan& plan, const uint32_t* source, int sourcePitch, uint32_t* target, int targetPitch);

@@ -13,7 +13,8 @@
 // or GL whose GL_RENDERER is llvmpipe or softpipe), its scaled copies cost
 // more than the whole scene: there the picture is enlarged the same way by
 // our own scaler (picture_scaler.h) straight into a streaming texture of the
-// output's size, which the renderer copies 1:1. Unless SDL_RENDER_DRIVER
+// size it takes on the output, which the renderer copies 1:1 between the
+// black borders it clears. Unless SDL_RENDER_DRIVER
 // names a renderer, GL on a software rasteriser is given up for SDL's
 // software renderer, which copies that texture for less.
 // A render device reset marks the primary lost; Restore rebuilds the
@@ -178,8 +179,8 @@ SDL_Texture* Enlarged(int width, int height) {
     return copied ? v.enlarged : v.texture;
 }
 
-// The picture enlarged by our scaler into the output-sized streaming
-// texture, for the renderer to copy 1:1; nullptr (reason kept) when a
+// The picture enlarged by our scaler into a streaming texture of the size
+// it takes on the output, for the renderer to copy 1:1; nullptr (reason kept) when a
 // texture cannot be had. The plan and texture are made again only when the
 // output's or the picture's size changes.
 SDL_Texture* ScaledOnProcessor(const PixelBuffer& front) {
@@ -197,7 +198,8 @@ SDL_Texture* ScaledOnProcessor(const PixelBuffer& front) {
             v.reason = "output size out of range";
             return nullptr;
         }
-        v.scaled = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, ow, oh);
+        v.scaled = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, v.plan.placeWidth,
+                                     v.plan.placeHeight);
         if (!v.scaled) {
             SdlKeepReason("SDL_CreateTexture");
             return nullptr;
@@ -210,7 +212,7 @@ SDL_Texture* ScaledOnProcessor(const PixelBuffer& front) {
         SdlKeepReason("SDL_LockTexture");
         return nullptr;
     }
-    ScalePicture(v.plan, front.storage.data(), front.pitch, static_cast<uint32_t*>(pixels), pitch);
+    ScalePlaced(v.plan, front.storage.data(), front.pitch, static_cast<uint32_t*>(pixels), pitch);
     SDL_UnlockTexture(v.scaled);
     return v.scaled;
 }
@@ -249,8 +251,12 @@ Result Present(Surface* primary) {
         SDL_Texture* scaled = ScaledOnProcessor(front);
         if (!scaled)
             return RESULT_FAILED;
-        // The texture covers the whole output, borders and all: no clear.
-        if (SDL_RenderCopy(v.renderer, scaled, nullptr, nullptr) != 0) {
+        // The borders are cleared by the renderer, a plain fill even on
+        // llvmpipe, where every pixel a texture covers is a shader run.
+        const SDL_Rect place{v.plan.placeX, v.plan.placeY, v.plan.placeWidth, v.plan.placeHeight};
+        SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(v.renderer);
+        if (SDL_RenderCopy(v.renderer, scaled, nullptr, &place) != 0) {
             SdlKeepReason("SDL_RenderCopy");
             return RESULT_FAILED;
         }

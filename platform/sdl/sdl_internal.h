@@ -20,8 +20,8 @@ struct SdlVideo {
     int enlargedFactor = 0;
     // The renderer draws on the processor (SDL's software renderer, or GL on
     // llvmpipe or softpipe): the picture is enlarged by our own scaler into
-    // `scaled`, a streaming texture of the renderer's output size, which the
-    // renderer only copies 1:1.
+    // `scaled`, a streaming texture of the size the picture takes on the
+    // output, which the renderer only copies 1:1 between black borders.
     bool cpuScaled = false;
     SDL_Texture* scaled = nullptr;
     ScalePlan plan; // for `scaled`: rebuilt when the output or picture size changes
