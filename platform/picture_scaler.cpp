@@ -57,14 +57,13 @@ void PlanAxis(std::vector<uint32_t>& out, int source, int factor, int placed) {
 // twice.
 void ScaleAcross(ScalePlan& plan, const uint32_t* source, uint32_t* span) {
     const int count = plan.placeWidth;
-    const uint32_t* __restrict columns = plan.columns.data();
+    const uint32_t* __restrict first = plan.firstColumns.data();
+    const uint32_t* __restrict second = plan.secondColumns.data();
     uint32_t* __restrict firsts = plan.firsts.data();
     uint32_t* __restrict seconds = plan.seconds.data();
     for (int x = 0; x < count; ++x) {
-        const uint32_t e = columns[x];
-        const uint32_t a = e & INDEX_MASK;
-        firsts[x] = source[a];
-        seconds[x] = source[a + ((e >> WEIGHT_SHIFT) != 0)];
+        firsts[x] = source[first[x]];
+        seconds[x] = source[second[x]];
     }
     const auto* __restrict p = reinterpret_cast<const uint8_t*>(firsts);
     const auto* __restrict q = reinterpret_cast<const uint8_t*>(seconds);
@@ -145,9 +144,15 @@ bool PlanScale(ScalePlan& plan, int sourceWidth, int sourceHeight, int targetWid
     plan.firsts.assign(static_cast<size_t>(plan.placeWidth), 0);
     plan.seconds.assign(static_cast<size_t>(plan.placeWidth), 0);
     plan.columnWeights.resize(4 * static_cast<size_t>(plan.placeWidth));
-    for (size_t x = 0; x < plan.columns.size(); ++x)
+    plan.firstColumns.resize(static_cast<size_t>(plan.placeWidth));
+    plan.secondColumns.resize(static_cast<size_t>(plan.placeWidth));
+    for (size_t x = 0; x < plan.columns.size(); ++x) {
+        const uint32_t weight = plan.columns[x] >> WEIGHT_SHIFT;
+        plan.firstColumns[x] = plan.columns[x] & INDEX_MASK;
+        plan.secondColumns[x] = plan.firstColumns[x] + (weight != 0);
         for (size_t byte = 0; byte < 4; ++byte)
-            plan.columnWeights[4 * x + byte] = static_cast<uint8_t>(plan.columns[x] >> WEIGHT_SHIFT);
+            plan.columnWeights[4 * x + byte] = static_cast<uint8_t>(weight);
+    }
     return true;
 }
 
@@ -155,6 +160,14 @@ void ScalePlaced(ScalePlan& plan, const uint32_t* source, int sourcePitch, uint3
     if (plan.placeWidth == 0)
         return;
     plan.spanRow[0] = plan.spanRow[1] = -1; // a new picture
+    if (plan.placeWidth == plan.sourceWidth && plan.placeHeight == plan.sourceHeight) {
+        // The picture at its own size: every weight is 0, every index its own.
+        for (int y = 0; y < plan.placeHeight; ++y)
+            std::memcpy(reinterpret_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch,
+                        reinterpret_cast<const uint8_t*>(source) + static_cast<size_t>(y) * sourcePitch,
+                        static_cast<size_t>(plan.placeWidth) * 4);
+        return;
+    }
     for (int y = 0; y < plan.placeHeight; ++y) {
         auto* out =
             reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);

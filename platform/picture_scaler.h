@@ -34,8 +34,10 @@ struct ScalePlan {
     // of 256, in the high 16 bits. A weight of 0 reads only the first.
     std::vector<uint32_t> columns;
     std::vector<uint32_t> rows;
-    // The column weights again, one byte for each byte of a target pixel,
-    // for the blend across that the compiler vectorises.
+    // The columns again in the forms the scaling across reads: the source
+    // column of each side (the second is the first where the weight is 0)
+    // and the weight once for each byte of a target pixel.
+    std::vector<uint32_t> firstColumns, secondColumns;
     std::vector<uint8_t> columnWeights;
     // The two source pixels of each column of a row, gathered before the
     // blend across.

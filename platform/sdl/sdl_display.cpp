@@ -14,7 +14,7 @@
 // more than the whole scene: there the picture is enlarged the same way by
 // our own scaler (picture_scaler.h) straight into a streaming texture of the
 // size it takes on the output, which the renderer copies 1:1 between the
-// black borders it clears. Unless SDL_RENDER_DRIVER
+// black borders it fills. Unless SDL_RENDER_DRIVER
 // names a renderer, GL on a software rasteriser is given up for SDL's
 // software renderer, which copies that texture for less.
 // A render device reset marks the primary lost; Restore rebuilds the
@@ -251,11 +251,20 @@ Result Present(Surface* primary) {
         SDL_Texture* scaled = ScaledOnProcessor(front);
         if (!scaled)
             return RESULT_FAILED;
-        // The borders are cleared by the renderer, a plain fill even on
-        // llvmpipe, where every pixel a texture covers is a shader run.
-        const SDL_Rect place{v.plan.placeX, v.plan.placeY, v.plan.placeWidth, v.plan.placeHeight};
+        // The borders are filled by the renderer, a plain fill even on
+        // llvmpipe, where every pixel a texture covers is a shader run;
+        // the picture's own area is not filled first.
+        const ScalePlan& p = v.plan;
+        const SDL_Rect place{p.placeX, p.placeY, p.placeWidth, p.placeHeight};
+        const int right = p.placeX + p.placeWidth, bottom = p.placeY + p.placeHeight;
+        const SDL_Rect borders[4] = {{0, 0, p.targetWidth, p.placeY},
+                                     {0, bottom, p.targetWidth, p.targetHeight - bottom},
+                                     {0, p.placeY, p.placeX, p.placeHeight},
+                                     {right, p.placeY, p.targetWidth - right, p.placeHeight}};
         SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(v.renderer);
+        for (const SDL_Rect& border : borders)
+            if (border.w > 0 && border.h > 0)
+                SDL_RenderFillRect(v.renderer, &border);
         if (SDL_RenderCopy(v.renderer, scaled, nullptr, &place) != 0) {
             SdlKeepReason("SDL_RenderCopy");
             return RESULT_FAILED;
