@@ -14,9 +14,10 @@
 // more than the whole scene: there the picture is enlarged the same way by
 // our own scaler (picture_scaler.h) straight into a streaming texture of the
 // size it takes on the output, which the renderer copies 1:1 between the
-// black borders it fills. Unless SDL_RENDER_DRIVER
-// names a renderer, GL on a software rasteriser is given up for SDL's
-// software renderer, which copies that texture for less.
+// black borders it fills. Unless SDL_RENDER_DRIVER names a renderer, GL on
+// a software rasteriser is given up for SDL's software renderer, which
+// copies that texture for less; its present does not wait for the
+// vertical blank, so Present paces those frames itself.
 // A render device reset marks the primary lost; Restore rebuilds the
 // renderer and texture.
 #include "platform/display_mode.h"
@@ -36,8 +37,8 @@ SdlDisplayState& State() {
     return state;
 }
 
-// Drops the textures made from the picture's (enlarged, scaled); the next
-// Present makes them again.
+// Drops the textures made from the picture (enlarged, scaled) and the
+// scaler's plan; the next Present makes them again.
 void DropEnlarged() {
     SdlVideo& v = Video();
     if (v.enlarged)
@@ -180,16 +181,11 @@ SDL_Texture* Enlarged(int width, int height) {
 }
 
 // The picture enlarged by our scaler into a streaming texture of the size
-// it takes on the output, for the renderer to copy 1:1; nullptr (reason kept) when a
-// texture cannot be had. The plan and texture are made again only when the
-// output's or the picture's size changes.
-SDL_Texture* ScaledOnProcessor(const PixelBuffer& front) {
+// it takes on the output, for the renderer to copy 1:1; nullptr (reason
+// kept) when a texture cannot be had. The plan and texture are made again
+// only when the output's or the picture's size changes.
+SDL_Texture* ScaledOnProcessor(const PixelBuffer& front, int ow, int oh) {
     SdlVideo& v = Video();
-    int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) != 0) {
-        SdlKeepReason("SDL_GetRendererOutputSize");
-        return nullptr;
-    }
     const ScalePlan& p = v.plan;
     if (!v.scaled || p.targetWidth != ow || p.targetHeight != oh || p.sourceWidth != front.width ||
         p.sourceHeight != front.height) {
@@ -248,7 +244,12 @@ Result Present(Surface* primary) {
     if (tw != front.width || th != front.height)
         return RESULT_OK;
     if (v.cpuScaled) {
-        SDL_Texture* scaled = ScaledOnProcessor(front);
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) != 0 || ow < 1 || oh < 1) {
+            PaceFrame(); // a minimised window: nothing to show on, at the same pace
+            return RESULT_OK;
+        }
+        SDL_Texture* scaled = ScaledOnProcessor(front, ow, oh);
         if (!scaled)
             return RESULT_FAILED;
         // The borders are filled by the renderer, a plain fill even on
