@@ -9,6 +9,15 @@
 // enlarged sharp by the largest whole factor, then smoothly by the small
 // remaining fraction: every copy of a letter keeps the same strokes, with
 // one blended pixel at an edge.
+// Where the renderer itself draws on the processor (SDL's software renderer,
+// or GL whose GL_RENDERER is llvmpipe or softpipe), its scaled copies cost
+// more than the whole scene: there the picture is enlarged the same way by
+// our own scaler (picture_scaler.h) straight into a streaming texture of the
+// size it takes on the output, which the renderer copies 1:1 between the
+// black borders it fills. Unless SDL_RENDER_DRIVER names a renderer, GL on
+// a software rasteriser is given up for SDL's software renderer, which
+// copies that texture for less; its present does not wait for the
+// vertical blank, so Present paces those frames itself.
 // A render device reset marks the primary lost; Restore rebuilds the
 // renderer and texture.
 #include "platform/display_mode.h"
@@ -28,25 +37,92 @@ SdlDisplayState& State() {
     return state;
 }
 
+// Drops the textures made from the picture (enlarged, scaled) and the
+// scaler's plan; the next Present makes them again.
 void DropEnlarged() {
     SdlVideo& v = Video();
     if (v.enlarged)
         SDL_DestroyTexture(v.enlarged);
     v.enlarged = nullptr;
     v.enlargedFactor = 0;
+    if (v.scaled)
+        SDL_DestroyTexture(v.scaled);
+    v.scaled = nullptr;
+    v.plan = ScalePlan{};
+}
+
+// Whether the renderer draws on the processor: SDL's software renderer, or
+// one of SDL's GL renderers whose GL_RENDERER names Mesa's software
+// rasterisers. SDL leaves a GL renderer's context current once made.
+bool DrawsOnProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0)
+        return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) || SDL_strcmp(info.name, "software") == 0)
+        return true;
+    if (SDL_strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext())
+        return false;
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01; // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER_NAME)) : nullptr;
+    return name && (SDL_strstr(name, "llvmpipe") || SDL_strstr(name, "softpipe"));
+}
+
+// SDL's software renderer, by its index; -1 when SDL has none.
+int SoftwareRendererIndex() {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0)
+            return i;
+    }
+    return -1;
+}
+
+// A renderer of SDL's list (-1: SDL's first choice, or the one
+// SDL_RENDER_DRIVER names), accelerated with vsync if it can be.
+SDL_Renderer* CreateRenderer(int index) {
+    SdlVideo& v = Video();
+    SDL_Renderer* r = SDL_CreateRenderer(v.window, index, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r)
+        r = SDL_CreateRenderer(v.window, index, SDL_RENDERER_PRESENTVSYNC);
+    if (!r)
+        r = SDL_CreateRenderer(v.window, index, 0);
+    return r;
 }
 
 bool MakeRenderer() {
     SdlVideo& v = Video();
-    v.renderer = SDL_CreateRenderer(v.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!v.renderer)
-        v.renderer = SDL_CreateRenderer(v.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!v.renderer)
-        v.renderer = SDL_CreateRenderer(v.window, -1, 0);
+    // SDL's software renderer draws into the window's surface, which SDL
+    // would otherwise put on screen through a GL renderer of its own: on a
+    // software rasteriser one more full-window copy on the processor. Off,
+    // the surface goes to the window system as it is (X11: shared memory).
+    // An SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    v.renderer = CreateRenderer(-1);
+    if (v.renderer) {
+        v.cpuScaled = DrawsOnProcessor(v.renderer);
+        // GL on a software rasteriser: SDL's software renderer copies the
+        // scaled picture to the window for less. A renderer named in
+        // SDL_RENDER_DRIVER is kept as asked.
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        SDL_RendererInfo info{};
+        const int software = SoftwareRendererIndex();
+        if (v.cpuScaled && !(asked && *asked) && software >= 0 && SDL_GetRendererInfo(v.renderer, &info) == 0 &&
+            SDL_strcmp(info.name, "software") != 0) {
+            SDL_DestroyRenderer(v.renderer);
+            v.renderer = CreateRenderer(software);
+            if (!v.renderer) // back to the GL one
+                v.renderer = CreateRenderer(-1);
+        }
+    }
     if (!v.renderer) {
         SdlKeepReason("SDL_CreateRenderer");
         return false;
     }
+    SDL_RendererInfo made{};
+    v.selfPaced = SDL_GetRendererInfo(v.renderer, &made) == 0 && SDL_strcmp(made.name, "software") == 0;
+    v.nextPresent = 0;
     v.deviceReset = false;
     return true;
 }
@@ -61,7 +137,9 @@ bool MakeTexture(int width, int height) {
         SdlKeepReason("SDL_CreateTexture");
         return false;
     }
-    if (SDL_RenderSetLogicalSize(v.renderer, width, height) != 0) {
+    // Our scaler places the picture itself; the renderer then draws in
+    // output pixels.
+    if (SDL_RenderSetLogicalSize(v.renderer, v.cpuScaled ? 0 : width, v.cpuScaled ? 0 : height) != 0) {
         SdlKeepReason("SDL_RenderSetLogicalSize");
         return false;
     }
@@ -102,6 +180,60 @@ SDL_Texture* Enlarged(int width, int height) {
     return copied ? v.enlarged : v.texture;
 }
 
+// The picture enlarged by our scaler into a streaming texture of the size
+// it takes on the output, for the renderer to copy 1:1; nullptr (reason
+// kept) when a texture cannot be had. The plan and texture are made again
+// only when the output's or the picture's size changes.
+SDL_Texture* ScaledOnProcessor(const PixelBuffer& front, int ow, int oh) {
+    SdlVideo& v = Video();
+    const ScalePlan& p = v.plan;
+    if (!v.scaled || p.targetWidth != ow || p.targetHeight != oh || p.sourceWidth != front.width ||
+        p.sourceHeight != front.height) {
+        DropEnlarged();
+        if (!PlanScale(v.plan, front.width, front.height, ow, oh)) {
+            v.reason = "output size out of range";
+            return nullptr;
+        }
+        v.scaled = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, v.plan.placeWidth,
+                                     v.plan.placeHeight);
+        if (!v.scaled) {
+            SdlKeepReason("SDL_CreateTexture");
+            return nullptr;
+        }
+        SDL_SetTextureScaleMode(v.scaled, SDL_ScaleModeNearest);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(v.scaled, nullptr, &pixels, &pitch) != 0) {
+        SdlKeepReason("SDL_LockTexture");
+        return nullptr;
+    }
+    ScalePlaced(v.plan, front.storage.data(), front.pitch, static_cast<uint32_t*>(pixels), pitch);
+    SDL_UnlockTexture(v.scaled);
+    return v.scaled;
+}
+
+// Waits for the next refresh tick where the renderer's present does not
+// (selfPaced): the scene moves one step per frame, so frames must come at
+// the display's rate. Ticks are counted from the first present; a late
+// frame starts the count again rather than hurrying the next ones. Sleeps
+// only: no spinning to the exact tick.
+void PaceFrame() {
+    SdlVideo& v = Video();
+    if (!v.selfPaced)
+        return;
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetWindowDisplayMode(v.window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t period = frequency / static_cast<uint64_t>(hz);
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (v.nextPresent > now) { // to the millisecond below; the ticks keep the rate
+        SDL_Delay(static_cast<uint32_t>((v.nextPresent - now) * 1000 / frequency));
+        now = SDL_GetPerformanceCounter();
+    }
+    v.nextPresent = (v.nextPresent + period > now ? v.nextPresent : now) + period;
+}
+
 Result Present(Surface* primary) {
     SdlVideo& v = Video();
     if (!v.renderer || !v.texture)
@@ -111,6 +243,37 @@ Result Present(Surface* primary) {
     SDL_QueryTexture(v.texture, nullptr, nullptr, &tw, &th);
     if (tw != front.width || th != front.height)
         return RESULT_OK;
+    if (v.cpuScaled) {
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) != 0 || ow < 1 || oh < 1) {
+            PaceFrame(); // a minimised window: nothing to show on, at the same pace
+            return RESULT_OK;
+        }
+        SDL_Texture* scaled = ScaledOnProcessor(front, ow, oh);
+        if (!scaled)
+            return RESULT_FAILED;
+        // The borders are filled by the renderer, a plain fill even on
+        // llvmpipe, where every pixel a texture covers is a shader run;
+        // the picture's own area is not filled first.
+        const ScalePlan& p = v.plan;
+        const SDL_Rect place{p.placeX, p.placeY, p.placeWidth, p.placeHeight};
+        const int right = p.placeX + p.placeWidth, bottom = p.placeY + p.placeHeight;
+        const SDL_Rect borders[4] = {{0, 0, p.targetWidth, p.placeY},
+                                     {0, bottom, p.targetWidth, p.targetHeight - bottom},
+                                     {0, p.placeY, p.placeX, p.placeHeight},
+                                     {right, p.placeY, p.targetWidth - right, p.placeHeight}};
+        SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+        for (const SDL_Rect& border : borders)
+            if (border.w > 0 && border.h > 0)
+                SDL_RenderFillRect(v.renderer, &border);
+        if (SDL_RenderCopy(v.renderer, scaled, nullptr, &place) != 0) {
+            SdlKeepReason("SDL_RenderCopy");
+            return RESULT_FAILED;
+        }
+        SDL_RenderPresent(v.renderer); // waits for the vertical blank, or:
+        PaceFrame();
+        return RESULT_OK;
+    }
     if (SDL_UpdateTexture(v.texture, nullptr, front.storage.data(), front.pitch) != 0) {
         SdlKeepReason("SDL_UpdateTexture");
         return RESULT_FAILED;
@@ -122,7 +285,8 @@ Result Present(Surface* primary) {
         SdlKeepReason("SDL_RenderCopy");
         return RESULT_FAILED;
     }
-    SDL_RenderPresent(v.renderer); // waits for the vertical blank
+    SDL_RenderPresent(v.renderer); // waits for the vertical blank, or:
+    PaceFrame();
     return RESULT_OK;
 }
 

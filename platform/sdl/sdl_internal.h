@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/picture_scaler.h"
+
 struct SdlVideo {
     bool initialised = false;
     SDL_Window* window = nullptr;     // the SDL window of the one Window
@@ -16,6 +18,18 @@ struct SdlVideo {
     SDL_Texture* texture = nullptr;   // display-mode sized, from SetDisplayMode
     SDL_Texture* enlarged = nullptr;  // the picture at a whole factor, for a fractional screen scale
     int enlargedFactor = 0;
+    // The renderer draws on the processor (SDL's software renderer, or GL on
+    // llvmpipe or softpipe): the picture is enlarged by our own scaler into
+    // `scaled`, a streaming texture of the size the picture takes on the
+    // output, which the renderer only copies 1:1 between black borders.
+    bool cpuScaled = false;
+    SDL_Texture* scaled = nullptr;
+    ScalePlan plan; // for `scaled`: rebuilt when the output or picture size changes
+    // SDL's software renderer hands its picture to the window system without
+    // waiting for a vertical blank: Present waits to the next tick of the
+    // display's refresh itself (performance-counter time; 0 before the first).
+    bool selfPaced = false;
+    uint64_t nextPresent = 0;
     bool deviceReset = false; // SDL_RENDER_DEVICE_RESET seen: renderer must be rebuilt
     std::string reason;       // last failure, "" when none
 };
