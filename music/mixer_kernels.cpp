@@ -55,6 +55,16 @@ inline int32_t PairAt(const int16_t* data, uint64_t position) {
     return pair;
 }
 
+// A settled run's gains, left and right four times over, built in
+// registers. Written as eight floats the compiler puts the pair on the
+// stack four times and reads it back as one vector, a load that waits for
+// those stores to land (they cannot be forwarded to it): a stall on every
+// run, which short runs between the turns of a loop pay often.
+__attribute__((target("avx2"))) inline __m256 SettledGains(float left, float right) {
+    const __m128 pair = _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right));
+    return _mm256_castpd_ps(_mm256_broadcastsd_pd(_mm_castps_pd(pair)));
+}
+
 // The last frames of a run, fewer than eight, as one pass of eight whose
 // lanes beyond the run are neither read from the output nor stored (masked
 // loads and stores) and repeat the last frame's position, so that they read
@@ -90,9 +100,7 @@ __attribute__((target("avx2"))) int64_t Avx2Tail(float* __restrict out, int64_t 
     const __m256i values = _mm256_set1_epi32(static_cast<int32_t>(2 * frames));
     const __m256i maskFirst = _mm256_cmpgt_epi32(values, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i maskSecond = _mm256_cmpgt_epi32(values, _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15));
-    const float gl = gains.Left(0);
-    const float gr = gains.Right(0);
-    const __m256 settled = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    const __m256 settled = SettledGains(gains.Left(0), gains.Right(0));
     __m256 gainsFirst = kRamp ? _mm256_maskload_ps(gains.pairs, maskFirst) : settled;
     __m256 gainsSecond = kRamp ? _mm256_maskload_ps(gains.pairs + 8, maskSecond) : settled;
     _mm256_maskstore_ps(out, maskFirst,
@@ -140,9 +148,7 @@ __attribute__((target("avx2"))) int64_t Avx2Passes(float* __restrict out, int64_
     // Each value twice, for the left and right output of its frame.
     const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i lastFour = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    const float gl = gains.Left(0);
-    const float gr = gains.Right(0);
-    const __m256 settled = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    const __m256 settled = SettledGains(gains.Left(0), gains.Right(0));
     const float* table = gains.pairs;
     const __m256 scale = _mm256_set1_ps(INTERPOLATION_SCALE);
     for (int64_t i = 0; i < passes; ++i) {
