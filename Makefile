@@ -43,9 +43,10 @@ NPM_DIR := $(WEB_BUILD)/npm
 # The Windows build (MinGW-w64 with posix threads for 32 and 64 bits,
 # GoogleTest's sources) and what its tests run on (Wine, with wine32 from
 # Debian's i386 architecture for the 32-bit exe, see windows-deps; a
-# PulseAudio server to record from; wrestool to read the exe's resources).
+# PulseAudio server to record from; wrestool to read the exe's resources;
+# top, to say what kept the processors busy when a recording fails).
 WINDOWS_PACKAGES := g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools googletest
-WINDOWS_TEST_PACKAGES := wine wine64 pulseaudio pulseaudio-utils xvfb xdotool imagemagick icoutils nodejs
+WINDOWS_TEST_PACKAGES := wine wine64 pulseaudio pulseaudio-utils xvfb xdotool imagemagick icoutils nodejs procps
 # What the Windows build takes from build/: the built content, and the Linux
 # references its tests compare with.
 WINDOWS_HOST_TARGETS := quillon_resources quillon_song_check quillon_icon snapshot xmrender wavmatch maker_snapshot

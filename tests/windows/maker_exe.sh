@@ -71,7 +71,7 @@ check "PLAYER says small" [ "$(cat "$work/PLAYER")" = small ]
 
 # The references.
 "$snapshot" "$work/ref" page1 page2 >/dev/null || { echo "FAIL: maker_snapshot"; exit 1; }
-"$xmrender" "$content/MUSIC.xm" "$work/small.wav" --small --seconds 20 >/dev/null &&
+"$xmrender" "$content/MUSIC.xm" "$work/small.wav" --small --seconds 40 >/dev/null &&
     "$xmrender" "$content/MUSIC.xm" "$work/full.wav" --full --seconds 20 >/dev/null || { echo "FAIL: xmrender"; exit 1; }
 
 pa="" rec="" pid=""
@@ -144,11 +144,30 @@ while [ -z "$onset" ]; do
     sleep 0.5
     onset=$("$wavmatch" --onset "$work/recording.raw")
 done
-want=$((onset + 9 * 176400))
-while [ "$(stat -c %s "$work/recording.raw")" -lt "$want" ]; do
-    [ "$(now_ms)" -ge "$end" ] && { echo "FAIL: the recording stopped growing"; exit 1; }
-    sleep 0.5
-done
+# record_until SECONDS: until the recording holds that much of the song.
+record_until() {
+    local want=$((onset + $1 * 176400))
+    while [ "$(stat -c %s "$work/recording.raw")" -lt "$want" ]; do
+        [ "$(now_ms)" -ge "$end" ] && { echo "FAIL: the recording stopped growing"; exit 1; }
+        sleep 0.5
+    done
+}
+record_until 9
+"$(dirname "$0")/busy.sh" >"$work/busy.txt" 2>&1
+"$wavmatch" "$work/recording.raw" "$work/small.wav" 8 >"$work/match-small.txt"
+small=$?
+"$wavmatch" "$work/recording.raw" "$work/full.wav" 8 >"$work/match-full.txt"
+full=$?
+# A starved Wine cuts holes in what it plays; on a busy machine the song
+# gets a second chance, 18 s more of it, where 2 s unbroken must be found.
+# (The full player's rendering is told apart on the first 8 s alone: over
+# longer, a stretch without any of its extra effects could match.)
+if [ "$small" != 0 ]; then
+    echo "the first 8 s of the recording have holes; recording 18 s more"
+    record_until 27
+    "$wavmatch" "$work/recording.raw" "$work/small.wav" 26 >>"$work/match-small.txt"
+    small=$?
+fi
 kill "$rec" && wait "$rec" 2>/dev/null
 rec=""
 
@@ -170,11 +189,7 @@ code=$?
 pid=""
 check "a left click ends it with exit code 1 (got $code)" [ "$code" = 1 ]
 
-"$wavmatch" "$work/recording.raw" "$work/small.wav" 8 >"$work/match-small.txt"
-small=$?
-"$wavmatch" "$work/recording.raw" "$work/full.wav" 8 >"$work/match-full.txt"
-full=$?
 check "the sound is the song as xmrender --small renders it" [ "$small" = 0 ]
 check "and not as the full player renders it (the PLAYER resource chose)" [ "$full" = 1 ]
-[ "$small" = 0 ] || cat "$work/match-small.txt"
+[ "$small" = 0 ] || { cat "$work/match-small.txt"; echo "while it was recorded:"; cat "$work/busy.txt"; }
 exit $fail

@@ -9,6 +9,7 @@
 #   (WINE_RUN, WINEDIR set)
 set -u
 exe=$1 backend=$2 xmrender=$3 song=$4 wavmatch=$5 work=$6
+here=$(dirname "$0")
 : "${WINE_RUN:?} ${WINEDIR:?}"
 for tool in pulseaudio pactl parec xdotool; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
@@ -57,7 +58,8 @@ rec=$!
 "$WINE_RUN" "$WINEDIR" "$exe" >"$work/out" 2>"$work/err" </dev/null &
 pid=$!
 # The music starts after the pre-roll (tens of seconds under Wine, minutes
-# on a loaded machine); then 9 s of it are recorded.
+# on a loaded machine); then 9 s of it are recorded, 27 s should the first
+# 9 have holes.
 end=$(($(now_ms) + 400000))
 onset=""
 while [ -z "$onset" ]; do
@@ -66,11 +68,26 @@ while [ -z "$onset" ]; do
     sleep 0.5
     onset=$("$wavmatch" --onset "$work/recording.raw")
 done
-want=$((onset + 9 * 176400))
-while [ "$(stat -c %s "$work/recording.raw")" -lt "$want" ]; do
-    [ "$(now_ms)" -ge "$end" ] && { echo "FAIL: the recording stopped growing"; exit 1; }
-    sleep 0.5
-done
+"$xmrender" "$song" "$work/reference.wav" --seconds 40 >/dev/null || { echo "FAIL: xmrender"; exit 1; }
+# record_until SECONDS: until the recording holds that much of the song.
+record_until() {
+    local want=$((onset + $1 * 176400))
+    while [ "$(stat -c %s "$work/recording.raw")" -lt "$want" ]; do
+        [ "$(now_ms)" -ge "$end" ] && { echo "FAIL: the recording stopped growing"; exit 1; }
+        sleep 0.5
+    done
+}
+record_until 9
+"$here/busy.sh" >"$work/busy.txt" 2>&1
+# A starved Wine cuts holes in what it plays; on a busy machine the song
+# gets a second chance, 18 s more of it, where 2 s unbroken must be found.
+if "$wavmatch" "$work/recording.raw" "$work/reference.wav" 8 >"$work/match.txt"; then
+    matched=1
+else
+    echo "the first 8 s of the recording have holes; recording 18 s more"
+    record_until 27
+    "$wavmatch" "$work/recording.raw" "$work/reference.wav" 26 >>"$work/match.txt" && matched=1 || matched=0
+fi
 kill "$rec" && wait "$rec" 2>/dev/null
 rec=""
 
@@ -91,11 +108,13 @@ code=$?
 pid=""
 [ "$code" = 1 ] && echo "ok: exit code 1 after the left click" || { echo "FAIL: exit code $code, expected 1"; fail=1; }
 
-"$xmrender" "$song" "$work/reference.wav" --seconds 20 >/dev/null || { echo "FAIL: xmrender"; exit 1; }
-if "$wavmatch" "$work/recording.raw" "$work/reference.wav" 8; then
+if [ "$matched" = 1 ]; then
     echo "ok: what Wine played is the song as xmrender renders it"
 else
+    cat "$work/match.txt"
     echo "FAIL: the recording does not match the song"
+    echo "while it was recorded:"
+    cat "$work/busy.txt"
     fail=1
 fi
 exit $fail
