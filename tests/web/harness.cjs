@@ -82,7 +82,9 @@ async function startPulseAudio() {
 // anything is loaded.
 // `hostAlias` names a host that resolves to 127.0.0.1, so a page can be
 // had over plain http from "another machine" (not a secure context).
-async function openBrowser(kind, { args = [], prepare = null, hostAlias = null } = {}) {
+// `size` is the window's inner size, 640x480 unless given.
+async function openBrowser(kind, { args = [], prepare = null, hostAlias = null, size = null } = {}) {
+  const { width, height } = size || { width: WIDTH, height: HEIGHT };
   const puppeteer = require(path.join(env('QUILLON_NODE_MODULES'), 'puppeteer-core'));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `quillon-${kind}-`));
   const closers = [() => fs.rmSync(profile, { recursive: true, force: true })];
@@ -93,7 +95,7 @@ async function openBrowser(kind, { args = [], prepare = null, hostAlias = null }
     options = {
       browser: 'firefox', protocol: 'webDriverBiDi', executablePath: '/usr/bin/firefox-esr', userDataDir: profile,
       env: { ...process.env, ...pulse.environment },
-      args: [`--width=${WIDTH}`, `--height=${HEIGHT}`, ...args],
+      args: [`--width=${width}`, `--height=${height}`, ...args],
       // Offline and quiet: no updates, telemetry or remote settings.
       extraPrefsFirefox: { 'browser.shell.checkDefaultBrowser': false, 'app.update.enabled': false,
         'datareporting.policy.dataSubmissionEnabled': false, 'toolkit.telemetry.enabled': false,
@@ -103,13 +105,13 @@ async function openBrowser(kind, { args = [], prepare = null, hostAlias = null }
     options = {
       executablePath: '/usr/bin/chromium',
       args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, `--window-size=${WIDTH},${HEIGHT}`,
+        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, `--window-size=${width},${height}`,
         ...(hostAlias ? [`--host-resolver-rules=MAP ${hostAlias} 127.0.0.1`] : []), ...args],
     };
   }
   let browser;
   try {
-    browser = await puppeteer.launch({ headless: true, defaultViewport: { width: WIDTH, height: HEIGHT }, ...options });
+    browser = await puppeteer.launch({ headless: true, defaultViewport: { width, height }, ...options });
   } catch (error) {
     for (const close of closers.reverse()) close();
     throw error;
