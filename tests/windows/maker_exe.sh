@@ -144,14 +144,7 @@ while [ -z "$onset" ]; do
     sleep 0.5
     onset=$("$wavmatch" --onset "$work/recording.raw")
 done
-# record_until SECONDS: until the recording holds that much of the song.
-record_until() {
-    local want=$((onset + $1 * 176400))
-    while [ "$(stat -c %s "$work/recording.raw")" -lt "$want" ]; do
-        [ "$(now_ms)" -ge "$end" ] && { echo "FAIL: the recording stopped growing"; exit 1; }
-        sleep 0.5
-    done
-}
+. "$(dirname "$0")/record_until.sh"
 record_until 9
 "$(dirname "$0")/busy.sh" >"$work/busy.txt" 2>&1
 "$wavmatch" "$work/recording.raw" "$work/small.wav" 8 >"$work/match-small.txt"

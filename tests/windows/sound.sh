@@ -69,14 +69,7 @@ while [ -z "$onset" ]; do
     onset=$("$wavmatch" --onset "$work/recording.raw")
 done
 "$xmrender" "$song" "$work/reference.wav" --seconds 40 >/dev/null || { echo "FAIL: xmrender"; exit 1; }
-# record_until SECONDS: until the recording holds that much of the song.
-record_until() {
-    local want=$((onset + $1 * 176400))
-    while [ "$(stat -c %s "$work/recording.raw")" -lt "$want" ]; do
-        [ "$(now_ms)" -ge "$end" ] && { echo "FAIL: the recording stopped growing"; exit 1; }
-        sleep 0.5
-    done
-}
+. "$here/record_until.sh"
 record_until 9
 "$here/busy.sh" >"$work/busy.txt" 2>&1
 # A starved Wine cuts holes in what it plays; on a busy machine the song
