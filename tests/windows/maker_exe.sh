@@ -144,23 +144,13 @@ while [ -z "$onset" ]; do
     sleep 0.5
     onset=$("$wavmatch" --onset "$work/recording.raw")
 done
-. "$(dirname "$0")/record_until.sh"
-record_until 9
-"$(dirname "$0")/busy.sh" >"$work/busy.txt" 2>&1
-"$wavmatch" "$work/recording.raw" "$work/small.wav" 8 >"$work/match-small.txt"
+. "$(dirname "$0")/recording.sh"
+song_recorded "$work/small.wav" "$work/match-small.txt"
 small=$?
+# The full player's rendering is told apart on the first 8 s alone: over
+# longer, a stretch without any of its extra effects could match.
 "$wavmatch" "$work/recording.raw" "$work/full.wav" 8 >"$work/match-full.txt"
 full=$?
-# A starved Wine cuts holes in what it plays; on a busy machine the song
-# gets a second chance, 18 s more of it, where 2 s unbroken must be found.
-# (The full player's rendering is told apart on the first 8 s alone: over
-# longer, a stretch without any of its extra effects could match.)
-if [ "$small" != 0 ]; then
-    echo "the first 8 s of the recording have holes; recording 18 s more"
-    record_until 27
-    "$wavmatch" "$work/recording.raw" "$work/small.wav" 26 >>"$work/match-small.txt"
-    small=$?
-fi
 kill "$rec" && wait "$rec" 2>/dev/null
 rec=""
 

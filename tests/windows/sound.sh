@@ -69,18 +69,8 @@ while [ -z "$onset" ]; do
     onset=$("$wavmatch" --onset "$work/recording.raw")
 done
 "$xmrender" "$song" "$work/reference.wav" --seconds 40 >/dev/null || { echo "FAIL: xmrender"; exit 1; }
-. "$here/record_until.sh"
-record_until 9
-"$here/busy.sh" >"$work/busy.txt" 2>&1
-# A starved Wine cuts holes in what it plays; on a busy machine the song
-# gets a second chance, 18 s more of it, where 2 s unbroken must be found.
-if "$wavmatch" "$work/recording.raw" "$work/reference.wav" 8 >"$work/match.txt"; then
-    matched=1
-else
-    echo "the first 8 s of the recording have holes; recording 18 s more"
-    record_until 27
-    "$wavmatch" "$work/recording.raw" "$work/reference.wav" 26 >>"$work/match.txt" && matched=1 || matched=0
-fi
+. "$here/recording.sh"
+song_recorded "$work/reference.wav" "$work/match.txt" && matched=1 || matched=0
 kill "$rec" && wait "$rec" 2>/dev/null
 rec=""
 
